@@ -1,0 +1,36 @@
+# Third-party libraries come from Debian packages. The Windows cross-build
+# finds the same libraries cross-compiled into KESTRUM_WIN_DEPS (see
+# scripts/windows-deps.sh); headers-only ones are copied there too.
+set(KESTRUM_WIN_DEPS "" CACHE PATH "prefix of the cross-built libraries (Windows build)")
+
+if(WIN32)
+  if(NOT KESTRUM_WIN_DEPS)
+    message(FATAL_ERROR "set KESTRUM_WIN_DEPS to the cross-built library prefix")
+  endif()
+  add_library(kestrum_snappy STATIC IMPORTED GLOBAL)
+  set_target_properties(kestrum_snappy PROPERTIES
+    IMPORTED_LOCATION ${KESTRUM_WIN_DEPS}/lib/libsnappy.a
+    INTERFACE_INCLUDE_DIRECTORIES ${KESTRUM_WIN_DEPS}/include)
+  add_library(kestrum_sodium STATIC IMPORTED GLOBAL)
+  set_target_properties(kestrum_sodium PROPERTIES
+    IMPORTED_LOCATION ${KESTRUM_WIN_DEPS}/lib/libsodium.a
+    INTERFACE_INCLUDE_DIRECTORIES ${KESTRUM_WIN_DEPS}/include
+    INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+  add_library(kestrum_json INTERFACE)
+  target_include_directories(kestrum_json SYSTEM INTERFACE ${KESTRUM_WIN_DEPS}/include)
+  set(KESTRUM_GTEST_DIR ${KESTRUM_WIN_DEPS}/googletest CACHE PATH "googletest sources")
+else()
+  find_package(PkgConfig REQUIRED)
+  find_library(SNAPPY_LIB snappy REQUIRED)
+  find_path(SNAPPY_INC snappy.h REQUIRED)
+  add_library(kestrum_snappy INTERFACE)
+  target_link_libraries(kestrum_snappy INTERFACE ${SNAPPY_LIB})
+  target_include_directories(kestrum_snappy SYSTEM INTERFACE ${SNAPPY_INC})
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  add_library(kestrum_sodium INTERFACE)
+  target_link_libraries(kestrum_sodium INTERFACE PkgConfig::SODIUM)
+  find_package(nlohmann_json 3.10 REQUIRED)
+  add_library(kestrum_json INTERFACE)
+  target_link_libraries(kestrum_json INTERFACE nlohmann_json::nlohmann_json)
+  set(KESTRUM_GTEST_DIR /usr/src/googletest CACHE PATH "googletest sources")
+endif()
