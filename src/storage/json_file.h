@@ -1,0 +1,47 @@
+// JSON files: written by replacement, so a reader (or a crash) never sees a
+// half-written file, and read back with the reading rules of json.h.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "storage/json.h"
+
+namespace kestrum {
+
+// Replaces the file at `path` with `text`: a new temporary file
+// ".moment-<digits>.tmp" is created exclusively, owner read/write only, in
+// the target's own folder, written, closed and renamed over the target.
+// Returns the write's error, else the close's, else the rename's (a failed
+// write whose close also fails reports both, joined). On every path the
+// temporary name is gone afterwards: a failure leaves the old file as it was.
+Status writeFileReplacing(const std::filesystem::path& path, std::string_view text);
+
+// The whole content of the file at `path`. A missing file gives an error
+// whose isNotFound() is true.
+Result<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Creates `path` and every missing parent as owner-only folders (0700).
+// An existing folder is fine; the system's error otherwise.
+Status makePrivateDir(const std::filesystem::path& path);
+
+// Writes `value` as JSON (json::encode) to `path` by replacement.
+template <class T>
+Status writeJSON(const std::filesystem::path& path, const T& value) {
+  KESTRUM_TRY_ASSIGN(const std::string text, json::encode(value));
+  return writeFileReplacing(path, text);
+}
+
+// Reads the first JSON value of the file at `path` into `value`
+// (json::decode: members absent from the file leave `value`'s fields as
+// they were). A missing file gives an error whose isNotFound() is true, and
+// leaves `value` untouched.
+template <class T>
+Status readJSON(const std::filesystem::path& path, T& value) {
+  KESTRUM_TRY_ASSIGN(const std::string text, readWholeFile(path));
+  return json::decode(text, value);
+}
+
+}  // namespace kestrum
