@@ -1,0 +1,16 @@
+# kestrum_analysis: analyzeDemo, round tracking and the moment rules.
+add_library(kestrum_analysis STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/analysis.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/finish_demo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kill_tracking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/match_tracker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/moment_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/participant.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/round_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/team_buy.cpp)
+target_link_libraries(kestrum_analysis PUBLIC kestrum_base)
+# The parser library may land after this unit; until then the analysis
+# compiles on its own and only what links it needs the parser.
+if(TARGET dem)
+  target_link_libraries(kestrum_analysis PUBLIC dem)
+endif()
