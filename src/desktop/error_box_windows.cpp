@@ -1,0 +1,13 @@
+#include <windows.h>
+
+#include "desktop/error_box.h"
+#include "desktop/wide_text_windows.h"
+
+namespace kestrum {
+
+void showError(const std::string& message) {
+  // No owner window: the box is the only thing this process shows.
+  MessageBoxW(nullptr, wideFromUtf8(message).c_str(), L"CS2 Kestrum", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace kestrum

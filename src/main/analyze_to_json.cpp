@@ -1,0 +1,12 @@
+#include "demo/analysis.h"
+#include "main/parse_mode.h"
+#include "storage/records_json.h"
+
+namespace kestrum {
+
+Result<std::string> analyzeToJSON(const std::string& path) {
+  KESTRUM_TRY_ASSIGN(Demo demo, analyzeDemo("analysis", demoFileName(path), path));
+  return json::encode(demo);
+}
+
+}  // namespace kestrum

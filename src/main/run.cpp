@@ -1,0 +1,73 @@
+#include "main/run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "desktop/error_box.h"
+#include "main/parse_mode.h"
+#include "main/service.h"
+#include "main/update_install.h"
+#include "main/version.h"
+
+namespace kestrum {
+namespace {
+
+// One write and a flush, so that a full disk or a closed pipe shows as the
+// mode's failure instead of a silent loss at exit.
+Status writeStdout(const std::string& text) {
+  errno = 0;
+  std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+  if (written != text.size() || std::fflush(stdout) != 0) {
+    int err = errno != 0 ? errno : EIO;
+    std::clearerr(stdout);
+    return fail(Error::system("write", "standard output", std::error_code(err, std::generic_category())));
+  }
+  return {};
+}
+
+}  // namespace
+
+Mode chooseMode(const Flags& flags) {
+  if (!flags.updateInstall.empty()) return Mode::installUpdate;
+  if (flags.version) return Mode::version;
+  if (!flags.parse.empty()) return Mode::parse;
+  return Mode::service;
+}
+
+Status run(const Flags& flags) {
+  switch (chooseMode(flags)) {
+    case Mode::installUpdate:
+      return installPreparedUpdate(flags.updateInstall, flags.updateParent, flags.data);
+    case Mode::version:
+      return writeStdout(std::string(appVersion) + "\n");
+    case Mode::parse: {
+      KESTRUM_TRY_ASSIGN(std::string json, analyzeToJSON(flags.parse));
+      return writeStdout(json);
+    }
+    case Mode::service:
+      break;
+  }
+  return runService(ServiceOptions{
+      .serve = flags.serve,
+      .dataDir = flags.data,
+      .readyEvent = flags.updateReadyEvent,
+      .cleanupDir = flags.updateCleanup,
+  });
+}
+
+int runProgram(std::span<const std::string> args) {
+  auto flags = parseFlags(args);
+  if (!flags) {
+    if (!flags.error().help) std::fprintf(stderr, "%s\n", flags.error().complaint.c_str());
+    std::fputs(usageText().c_str(), stderr);
+    return flags.error().help ? 0 : 2;
+  }
+  if (auto status = run(*flags); !status) {
+    showError(status.error().message());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kestrum

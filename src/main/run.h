@@ -1,0 +1,33 @@
+// The program's modes and the way the command line picks one.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "base/error.h"
+#include "main/flags.h"
+
+namespace kestrum {
+
+// The four modes, in the order they are tested: the first whose condition
+// holds is the only one run.
+enum class Mode {
+  installUpdate,  // -update-install is not empty
+  version,        // -version is set
+  parse,          // -parse is not empty
+  service,        // otherwise
+};
+
+Mode chooseMode(const Flags& flags);
+
+// Runs the mode the flags choose. Output of -version and -parse goes to
+// standard output; nothing is written there when the mode fails.
+Status run(const Flags& flags);
+
+// The whole program after its arguments have been turned into UTF-8: parses
+// them, runs the chosen mode, and shows a failure in the error box. Returns
+// the exit code: 0 done (or the usage asked for with -h), 1 the mode failed,
+// 2 the command line was wrong (complaint and usage on standard error).
+int runProgram(std::span<const std::string> args);
+
+}  // namespace kestrum

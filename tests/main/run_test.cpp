@@ -1,0 +1,47 @@
+#include "main/run.h"
+
+#include <gtest/gtest.h>
+
+#include "main/parse_mode.h"
+
+namespace kestrum {
+namespace {
+
+TEST(ChooseMode, FirstMatchingModeInOrder) {
+  struct Case {
+    const char* name;
+    Flags flags;
+    Mode want;
+  };
+  const Case cases[] = {
+      {"nothing: the service", {}, Mode::service},
+      {"-serve alone", {.serve = true}, Mode::service},
+      {"version beats serve", {.serve = true, .version = true}, Mode::version},
+      {"version beats parse", {.parse = "a.dem", .version = true}, Mode::version},
+      {"parse", {.serve = true, .parse = "a.dem"}, Mode::parse},
+      {"empty parse counts as absent", {.parse = ""}, Mode::service},
+      {"update install beats all",
+       {.serve = true, .parse = "a.dem", .version = true, .updateInstall = "C:\\k.exe"},
+       Mode::installUpdate},
+      {"other update flags alone: the service",
+       {.updateParent = 7, .updateReadyEvent = "e", .updateCleanup = "c"}, Mode::service},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chooseMode(c.flags), c.want) << c.name;
+}
+
+TEST(DemoFileName, LastElementOfAWindowsOrPosixPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"match.dem", "match.dem"},
+      {"C:\\Users\\me\\demos\\match.dem", "match.dem"},
+      {"/home/me/demos/match.dem", "match.dem"},
+      {"D:/mixed\\sep/match.dem", "match.dem"},
+      {"C:match.dem", "match.dem"},
+      {"\\\\server\\share\\match.dem", "match.dem"},
+      {"demos\\", ""},
+      {"1:x.dem", "1:x.dem"},  // not a drive letter
+  };
+  for (auto [path, want] : cases) EXPECT_EQ(demoFileName(path), want) << path;
+}
+
+}  // namespace
+}  // namespace kestrum
