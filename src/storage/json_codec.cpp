@@ -1,0 +1,102 @@
+// The pieces of json.h's writer and reader that need no template.
+#include <algorithm>
+#include <vector>
+
+#include "storage/json.h"
+
+namespace kestrum::json::detail {
+namespace {
+
+// "moments[2].kills[0].tick" for the steps that lead to a value.
+std::string describe(const Step* at) {
+  std::vector<const Step*> steps;
+  for (; at != nullptr; at = at->parent) steps.push_back(at);
+  if (steps.empty()) return "the top value";
+  std::string path;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    const Step& step = **it;
+    if (step.name.empty()) {
+      path += "[" + std::to_string(step.index) + "]";
+    } else {
+      if (!path.empty()) path.push_back('.');
+      path.append(step.name);
+    }
+  }
+  return "\"" + path + "\"";
+}
+
+std::string numberText(const Value& j) {
+  switch (j.kind) {
+    case Value::Kind::integer: return std::to_string(j.integer);
+    case Value::Kind::unsignedInteger: return std::to_string(j.unsignedInteger);
+    case Value::Kind::floating: return j.text;
+    default: return {};
+  }
+}
+
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void writeDouble(Encoder& e, double value) {
+  if (!appendDouble(e.out, value)) {
+    e.fail(value != value ? "json: unsupported value: NaN" : "json: unsupported value: infinity");
+    e.out.append("null");
+  }
+}
+
+void writeTime(Encoder& e, const LocalTime& value) {
+  auto text = formatRFC3339(value);
+  if (!text) {
+    e.fail("json: " + text.error().message());
+    e.out.append("null");
+    return;
+  }
+  e.out.push_back('"');
+  e.out.append(*text);
+  e.out.push_back('"');
+}
+
+Error typeError(const Value& j, const Step* at, std::string_view type) {
+  std::string message = "json: cannot read ";
+  message.append(kindName(j));
+  if (const std::string number = numberText(j); !number.empty()) message += " " + number;
+  message += " into " + describe(at) + " of type ";
+  message.append(type);
+  return Error(std::move(message));
+}
+
+Error rangeError(const Value& j, const Step* at, std::string_view type) {
+  std::string message = "json: number " + numberText(j) + " is out of range for " +
+                        describe(at) + " of type ";
+  message.append(type);
+  return Error(std::move(message));
+}
+
+Error timeError(Error cause, const Step* at) {
+  return Error::wrap("json: cannot read " + describe(at) + " as a point in time: %w",
+                     std::move(cause));
+}
+
+bool equalFold(std::string_view fieldName, std::string_view memberName) {
+  size_t f = 0;
+  size_t m = 0;
+  while (f < fieldName.size() && m < memberName.size()) {
+    char folded;
+    if (memberName.compare(m, 3, "\xE2\x84\xAA") == 0) {  // KELVIN SIGN
+      folded = 'k';
+      m += 3;
+    } else if (memberName.compare(m, 2, "\xC5\xBF") == 0) {  // LATIN SMALL LETTER LONG S
+      folded = 's';
+      m += 2;
+    } else {
+      folded = foldAscii(memberName[m]);
+      m += 1;
+    }
+    if (folded != foldAscii(fieldName[f])) return false;
+    ++f;
+  }
+  return f == fieldName.size() && m == memberName.size();
+}
+
+}  // namespace kestrum::json::detail

@@ -1,0 +1,66 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "storage/private_file.h"
+
+namespace kestrum::privatefile {
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+}  // namespace
+
+std::error_code createExclusive(const std::filesystem::path& path, NativeFile& file) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return lastError();
+  file = fd;
+  return {};
+}
+
+std::error_code writeAll(NativeFile file, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(static_cast<int>(file), data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+std::error_code close(NativeFile file) {
+  // No retry on EINTR: on Linux the descriptor is released regardless.
+  if (::close(static_cast<int>(file)) != 0) return lastError();
+  return {};
+}
+
+std::error_code readAll(const std::filesystem::path& path, std::string& content) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return lastError();
+  std::error_code error;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = lastError();
+      break;
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return error;
+}
+
+std::error_code makeDir(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0) return lastError();
+  return {};
+}
+
+}  // namespace kestrum::privatefile

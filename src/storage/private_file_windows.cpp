@@ -1,0 +1,89 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "storage/private_file.h"
+
+namespace kestrum::privatefile {
+namespace {
+
+// Windows error codes that callers test for become their generic
+// counterparts; the rest keep the system category and its message.
+std::error_code fromWindows(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return std::make_error_code(std::errc::file_exists);
+    case ERROR_ACCESS_DENIED:
+      return std::make_error_code(std::errc::permission_denied);
+    default:
+      return {static_cast<int>(code), std::system_category()};
+  }
+}
+
+std::error_code lastError() { return fromWindows(GetLastError()); }
+
+HANDLE toHandle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
+
+}  // namespace
+
+// Windows has no mode bits: files under the user's own profile are private to
+// the user already.
+std::error_code createExclusive(const std::filesystem::path& path, NativeFile& file) {
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return lastError();
+  file = reinterpret_cast<NativeFile>(h);
+  return {};
+}
+
+std::error_code writeAll(NativeFile file, std::string_view data) {
+  while (!data.empty()) {
+    const DWORD chunk = static_cast<DWORD>(
+        std::min<size_t>(data.size(), std::numeric_limits<DWORD>::max() / 2));
+    DWORD written = 0;
+    if (!WriteFile(toHandle(file), data.data(), chunk, &written, nullptr)) return lastError();
+    data.remove_prefix(written);
+  }
+  return {};
+}
+
+std::error_code close(NativeFile file) {
+  if (!CloseHandle(toHandle(file))) return lastError();
+  return {};
+}
+
+std::error_code readAll(const std::filesystem::path& path, std::string& content) {
+  // Shared for delete too, so that a writer can rename over the file while
+  // it is being read.
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return lastError();
+  std::error_code error;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(h, &size) && size.QuadPart > 0) content.reserve(static_cast<size_t>(size.QuadPart));
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+      error = lastError();
+      break;
+    }
+    if (n == 0) break;
+    content.append(buffer, n);
+  }
+  CloseHandle(h);
+  return error;
+}
+
+std::error_code makeDir(const std::filesystem::path& path) {
+  if (!CreateDirectoryW(path.c_str(), nullptr)) return lastError();
+  return {};
+}
+
+}  // namespace kestrum::privatefile
