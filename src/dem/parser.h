@@ -110,6 +110,8 @@ struct Settings {
   // Checks the entity-stream invariants (every payload consumed to within
   // 8 bits) and fails the parse when one is broken. Tests turn it on.
   bool strict = false;
+  // Counts every game event by name (the dump tool's statistics).
+  bool countEvents = false;
 };
 
 // Registers handlers during the set-up step and gives handlers the state.
@@ -137,6 +139,10 @@ using SetupFn = std::function<void(Parser&)>;
 // command. Errors: "failed to open file: %w" when the file cannot be opened,
 // "failed to parse demo: %w" when its content is not a readable CS2 demo
 // (the cause says what was wrong). Events already delivered stay delivered.
+// A file that ends before its stop command is reported as truncated, after
+// every event it held has been delivered. An exception thrown by a handler
+// leaves parseFile unchanged; the parser itself throws nothing but
+// std::bad_alloc.
 Status parseFile(const std::string& path, const Settings& settings, const SetupFn& setup);
 
 }  // namespace dem

@@ -1,0 +1,145 @@
+// Reads a buffer as a stream of bits, least significant bit of each byte
+// first. Reads past the end yield zeros and set a sticky overflow flag, so a
+// decoding loop only has to test overflowed() once per iteration; the
+// buffer is never read outside its bounds. Keeps a pointer into the caller's
+// buffer, which must outlive the reader. Allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace dem {
+
+class BitReader {
+ public:
+  BitReader() = default;
+  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size), bits_(size * 8) {}
+
+  size_t position() const { return pos_; }
+  size_t sizeBits() const { return bits_; }
+  size_t bitsLeft() const { return pos_ >= bits_ ? 0 : bits_ - pos_; }
+  bool overflowed() const { return overflow_; }
+
+  // Up to 32 bits without consuming them.
+  uint32_t peek(int n) const {
+    uint64_t word = load64(pos_ >> 3) >> (pos_ & 7);
+    return static_cast<uint32_t>(word & mask(n));
+  }
+
+  // n in 0..32.
+  uint32_t read(int n) {
+    uint32_t v = peek(n);
+    skip(static_cast<size_t>(n));
+    return v;
+  }
+
+  bool readBit() { return read(1) != 0; }
+
+  void skip(size_t n) {
+    if (n > bitsLeft()) {
+      overflow_ = true;
+      pos_ = bits_;
+      return;
+    }
+    pos_ += n;
+  }
+
+  uint64_t readU64() {
+    uint64_t lo = read(32);
+    uint64_t hi = read(32);
+    return lo | (hi << 32);
+  }
+
+  float readFloat() {
+    uint32_t u = read(32);
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+  }
+
+  // Message types, entity index deltas, polymorphic indices.
+  uint32_t readUBitVar() {
+    uint32_t v = read(6);
+    switch (v & 0x30) {
+      case 0x10: return (v & 0x0F) | (read(4) << 4);
+      case 0x20: return (v & 0x0F) | (read(8) << 4);
+      case 0x30: return (v & 0x0F) | (read(28) << 4);
+      default: return v;
+    }
+  }
+
+  // The variant used inside field-path operations.
+  uint32_t readUBitVarFP() {
+    if (readBit()) return read(2);
+    if (readBit()) return read(4);
+    if (readBit()) return read(10);
+    if (readBit()) return read(17);
+    return read(31);
+  }
+
+  uint32_t readVarUint32() {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+      uint32_t b = read(8);
+      result |= (b & 0x7F) << shift;
+      if ((b & 0x80) == 0) break;
+    }
+    return result;
+  }
+
+  uint64_t readVarUint64() {
+    uint64_t result = 0;
+    for (int shift = 0; shift < 70; shift += 7) {
+      uint64_t b = read(8);
+      result |= (b & 0x7F) << shift;
+      if ((b & 0x80) == 0) break;
+    }
+    return result;
+  }
+
+  int32_t readVarInt32() {
+    uint32_t u = readVarUint32();
+    return static_cast<int32_t>((u >> 1) ^ (0u - (u & 1)));
+  }
+
+  // Copies n bytes (any alignment) to out.
+  void readBytes(uint8_t* out, size_t n) {
+    if ((pos_ & 7) == 0 && n * 8 <= bitsLeft()) {
+      std::memcpy(out, data_ + (pos_ >> 3), n);
+      pos_ += n * 8;
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(read(8));
+  }
+
+  // A pointer to n whole bytes when the reader is byte aligned, else null.
+  const uint8_t* alignedBytes(size_t n) {
+    if ((pos_ & 7) != 0 || n * 8 > bitsLeft()) return nullptr;
+    const uint8_t* p = data_ + (pos_ >> 3);
+    pos_ += n * 8;
+    return p;
+  }
+
+ private:
+  static uint64_t mask(int n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
+
+  uint64_t load64(size_t byte) const {
+    uint64_t word = 0;
+    if (byte + 8 <= size_) {
+      std::memcpy(&word, data_ + byte, 8);  // little-endian targets only
+      return word;
+    }
+    for (size_t i = 0; i < 8 && byte + i < size_; ++i)
+      word |= static_cast<uint64_t>(data_[byte + i]) << (8 * i);
+    return word;
+  }
+
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t bits_ = 0;
+  size_t pos_ = 0;
+  bool overflow_ = false;
+};
+
+}  // namespace dem

@@ -1,0 +1,237 @@
+#include "dem/entities.h"
+
+#include "dem/proto_reader.h"
+
+namespace dem {
+
+using kestrum::fail;
+
+namespace {
+
+// No real record holds more than a few thousand paths; anything near this
+// is corrupt data trying to make the path list huge.
+constexpr size_t kMaxPathsPerRecord = 1 << 17;
+
+const FieldDecoder kLengthDecoder{};  // unsigned varint: a vector's new length
+
+}  // namespace
+
+Entities::Entities() : table_(kMaxEntities) { paths_.reserve(1024); }
+
+void Entities::clear() {
+  for (auto& e : table_) e.reset();
+  live_ = 0;
+  sawFullSnapshot_ = false;
+}
+
+const Entity* Entities::byHandle(uint64_t handle) const {
+  const Entity* e = get(static_cast<int64_t>(handle & 0x3FFF));
+  return e && e->serial == ((handle >> 14) & 0x1FFFF) ? e : nullptr;
+}
+
+const Entity* Entities::byEventHandle(int64_t handle) const {
+  if (handle < 0) return nullptr;
+  auto v = static_cast<uint64_t>(handle);
+  const Entity* e = get(static_cast<int64_t>(v & 0x3FFF));
+  return e && (e->serial & 0x3FF) == ((v >> 15) & 0x3FF) ? e : nullptr;
+}
+
+bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecoder*& decoder, Prop& prop,
+                       const Field*& polymorphic) const {
+  const Serializer* s = e.cls->serializer;
+  prop = kPropNone;
+  polymorphic = nullptr;
+  for (int i = 0; i < path.len; ++i) {
+    int32_t index = path.v[i];
+    if (index < 0 || static_cast<size_t>(index) >= s->fields.size()) return false;
+    const Field* f = s->fields[static_cast<size_t>(index)];
+    bool last = i == path.len - 1;
+    switch (f->model) {
+      case FieldModel::Simple:
+        if (!last) return false;
+        decoder = &f->decoder;
+        prop = s->props[static_cast<size_t>(index)];
+        return true;
+      case FieldModel::FixedArray:
+        if (path.len != i + 2) return false;
+        decoder = &f->element;
+        return true;
+      case FieldModel::VarArray:
+        if (last) {
+          decoder = &kLengthDecoder;
+          return true;
+        }
+        if (path.len != i + 2) return false;
+        decoder = &f->element;
+        return true;
+      case FieldModel::FixedTable: {
+        if (last) {
+          decoder = &f->decoder;
+          if (!f->polymorphic.empty()) polymorphic = f;
+          return true;
+        }
+        const Serializer* child = f->child;
+        for (const auto& [field, chosen] : e.polymorphic)
+          if (field == f) child = chosen;
+        s = child;
+        break;
+      }
+      case FieldModel::VarTable:
+        if (last) {
+          decoder = &kLengthDecoder;
+          return true;
+        }
+        if (path.len < i + 3) return false;
+        ++i;  // the element index; every element has the same fields
+        s = f->child;
+        break;
+    }
+  }
+  return false;
+}
+
+kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
+  if (!e.cls || !e.cls->serializer) return fail("entity of a class without serializer");
+  paths_.clear();
+  FieldPath fp;
+  fp.v[0] = -1;
+  fp.len = 1;
+  for (;;) {
+    if (r.overflowed()) return fail("entity data runs past the end");
+    FieldPathOp op = readFieldPathOp(r);
+    if (op == FieldPathOp::FieldPathEncodeFinish) break;
+    if (!applyFieldPathOp(op, fp, r)) return fail("corrupt field path");
+    if (paths_.size() >= kMaxPathsPerRecord) return fail("too many field paths in one record");
+    paths_.push_back(fp);
+  }
+  for (const FieldPath& path : paths_) {
+    const FieldDecoder* decoder;
+    Prop prop;
+    const Field* polymorphic;
+    if (!resolve(e, path, decoder, prop, polymorphic))
+      return fail("field path outside the fields of " + e.cls->name);
+    std::string* text = prop == kPropText ? &e.text : nullptr;
+    int64_t value = decodeValue(*decoder, r, text);
+    if (prop != kPropNone && prop != kPropText) e.props[static_cast<size_t>(prop)] = value;
+    if (polymorphic && value >= 1 && static_cast<size_t>(value) <= polymorphic->polymorphic.size()) {
+      const Serializer* chosen = polymorphic->polymorphic[static_cast<size_t>(value - 1)];
+      bool found = false;
+      for (auto& [field, current] : e.polymorphic) {
+        if (field == polymorphic) {
+          current = chosen;
+          found = true;
+        }
+      }
+      if (!found) e.polymorphic.emplace_back(polymorphic, chosen);
+    }
+  }
+  if (r.overflowed()) return fail("entity data runs past the end");
+  return {};
+}
+
+kestrum::Status Entities::applyBaseline(Entity& e, std::span<const uint8_t> bytes, bool strict) {
+  if (bytes.empty()) return {};
+  BitReader r(bytes.data(), bytes.size());
+  KESTRUM_TRY(readFields(e, r));
+  if (r.bitsLeft() > maxLeftover_) maxLeftover_ = r.bitsLeft();
+  if (strict && r.bitsLeft() >= 8) return fail("baseline of " + e.cls->name + " not consumed");
+  return {};
+}
+
+kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, const SendTables& tables,
+                                             const BaselineSource& baselines, bool strict,
+                                             EntityObserver& observer) {
+  int32_t updated = 0;
+  bool isDelta = false;
+  bool hasPvsBits = false;
+  std::span<const uint8_t> data;
+  alternates_.clear();
+  ProtoReader m(message);
+  while (m.next()) {
+    switch (m.field()) {
+      case 2: updated = m.i32(); break;
+      case 3: isDelta = m.boolean(); break;
+      case 7: data = m.bytes(); break;
+      case 15: {
+        ProtoReader a = m.message();
+        int32_t entity = -1, baseline = -1;
+        while (a.next()) {
+          if (a.field() == 1) entity = a.i32();
+          if (a.field() == 2) baseline = a.i32();
+        }
+        if (a.error()) return fail("corrupt packet entities");
+        alternates_.emplace_back(entity, baseline);
+        break;
+      }
+      case 16: hasPvsBits = m.u32() != 0; break;
+      default: break;
+    }
+  }
+  if (m.error()) return fail("corrupt packet entities");
+  if (!tables.ready() || classIdBits_ == 0) return fail("entities before class information");
+  // Later full snapshots repeat what the deltas already built.
+  if (!isDelta) {
+    if (sawFullSnapshot_) return {};
+    sawFullSnapshot_ = true;
+  }
+  ++stats_.packetEntities;
+  if (updated < 0 || static_cast<uint64_t>(updated) > data.size() * 8) return fail("corrupt packet entities");
+
+  BitReader r(data.data(), data.size());
+  int64_t index = -1;
+  PropValues before;
+  for (int32_t k = 0; k < updated; ++k) {
+    index += int64_t{r.readUBitVar()} + 1;
+    if (r.overflowed()) return fail("entity data runs past the end");
+    if (index >= kMaxEntities) return fail("entity index out of range");
+    uint32_t cmd = r.read(2);
+    auto& slot = table_[static_cast<size_t>(index)];
+    if ((cmd & 1) == 0 && (cmd & 2) != 0) {
+      auto classId = static_cast<int32_t>(r.read(classIdBits_));
+      uint32_t serial = r.read(17);
+      r.readVarUint32();  // unknown; CS2 writes it after the serial
+      const EntityClass* cls = tables.entityClass(classId);
+      if (!cls || !cls->serializer) return fail("entity of an unknown class " + std::to_string(classId));
+      bool sameEntity = slot && slot->serial == serial && slot->classId == classId;
+      if (!sameEntity) {
+        if (!slot) ++live_;
+        slot = std::make_unique<Entity>();
+        slot->index = static_cast<int32_t>(index);
+        slot->serial = serial;
+        slot->classId = classId;
+        slot->cls = cls;
+        KESTRUM_TRY(applyBaseline(*slot, baselines.classBaseline(classId), strict));
+      }
+      slot->active = true;
+      before = slot->props;
+      KESTRUM_TRY(readFields(*slot, r));
+      ++stats_.creates;
+      if (slot->kind() != EntityKind::Other) observer.entityChanged(*slot, before, !sameEntity);
+    } else if ((cmd & 1) == 0) {
+      if (hasPvsBits && (r.read(2) & 1) != 0) continue;  // unchanged
+      if (!slot) return fail("update of an entity that does not exist");
+      for (auto [entity, baseline] : alternates_)
+        if (entity == index) KESTRUM_TRY(applyBaseline(*slot, baselines.baselineEntry(baseline), strict));
+      before = slot->props;
+      KESTRUM_TRY(readFields(*slot, r));
+      ++stats_.updates;
+      if (slot->kind() != EntityKind::Other) observer.entityChanged(*slot, before, false);
+    } else {
+      // Leaving the view keeps the entity known; bit 2 also deletes it.
+      if (slot) slot->active = false;
+      if (cmd == 3 && slot) {
+        slot.reset();
+        --live_;
+        ++stats_.deletes;
+      } else {
+        ++stats_.leaves;
+      }
+    }
+  }
+  if (r.overflowed()) return fail("entity data runs past the end");
+  if (r.bitsLeft() > maxLeftover_) maxLeftover_ = r.bitsLeft();
+  if (strict && r.bitsLeft() >= 8) return fail("entity data not consumed");
+  return {};
+}
+
+}  // namespace dem
