@@ -1,0 +1,32 @@
+// Assembles a .dem file: the 16-byte header, then commands framed as
+// varint command, varint tick, varint size and payload (snappy-compressed
+// when asked), ending with DEM_Stop, DEM_SpawnGroups and DEM_FileInfo.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bit_writer.h"
+
+namespace demowriter {
+
+class DemoFile {
+ public:
+  // tick -1 marks sign-on commands.
+  void command(uint32_t type, int64_t tick, std::string_view payload, bool compress);
+  // A DEM_Packet / DEM_SignonPacket around a finished message stream.
+  void packet(uint32_t type, int64_t tick, const BitWriter& messages);
+  // Stop, SpawnGroups and FileInfo; fills in the header offsets. Call once.
+  void finish(int64_t lastTick, int frames, double tickInterval);
+
+  const std::string& bytes() const { return out_; }
+
+ private:
+  std::string out_ = std::string(16, '\0');
+};
+
+// Appends one packet message (type, size, body) to a message stream.
+void addMessage(BitWriter& stream, uint32_t type, std::string_view body);
+
+}  // namespace demowriter

@@ -1,0 +1,53 @@
+// The match script: a small line-based text that describes a match (settings,
+// players and a timeline of ticks). The format is documented in
+// tests/fixtures/README.md.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace demowriter {
+
+inline constexpr int kSideSpectator = 1;
+inline constexpr int kSideT = 2;
+inline constexpr int kSideCT = 3;
+
+struct ScriptPlayer {
+  int slot = 0;
+  std::string name;
+  uint64_t steamId = 0;  // 0 for bots
+  bool bot = false;
+  int side = kSideSpectator;
+};
+
+struct ScriptEvent {
+  int64_t tick = 0;
+  std::string verb;
+  std::vector<std::string> args;
+  int line = 0;
+};
+
+struct MatchScript {
+  std::string map = "de_dust2";
+  int tickRate = 64;
+  std::optional<int> maxRounds = 24;  // nullopt: the convar is not sent
+  int build = 14160;
+  bool nativeRoundEvents = false;
+  bool movement = false;
+  std::string clan[4];  // initial clan names by side number
+  std::vector<ScriptPlayer> players;
+  std::vector<ScriptEvent> timeline;  // in tick order
+
+  const ScriptPlayer* player(std::string_view name) const;
+};
+
+// Parses and checks a script: known verbs, argument counts, declared
+// players, ticks that never go back. Errors name the line.
+kestrum::Result<MatchScript> parseMatchScript(std::string_view text);
+
+}  // namespace demowriter
