@@ -1,0 +1,134 @@
+// The user's sessions and saved demo folders, kept in "sessions.json" in
+// the data folder and rewritten whole on every change.
+//
+// Snapshots are values that later changes never alter. Copying a session is
+// cheap because its dictionaries are shared and immutable: a change that
+// sets or removes a key builds a new dictionary (withEntry / withoutEntry)
+// and puts it in place of the old one, so every copy handed out earlier
+// keeps seeing its own version.
+//
+// Threading: every method may be called from any number of threads. `mu`
+// guards `data`; list() and get() hold it only while copying; change() holds
+// it from the working copy through the file write until the new state is
+// installed, so changes are applied and written one after another.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "demo/records.h"
+#include "storage/local_time.h"
+
+namespace kestrum {
+
+inline constexpr std::string_view kSessionNotFound = "Сессия не найдена.";
+inline constexpr std::string_view kSessionsUnreadable = "Не удалось прочитать сессии: %w";
+inline constexpr std::string_view kSessionNotSaved = "Не удалось сохранить сессию: %w";
+
+// A starred moment with the facts of its demo, as analysed when the star
+// was set: enough for the editor report even after the demo file is gone.
+struct Favorite {
+  DemoInfo Demo;  // the file path is never stored
+  kestrum::Moment Moment;
+
+  bool operator==(const Favorite&) const = default;
+};
+
+// An immutable dictionary shared between versions of a session.
+template <class V>
+using SharedDictionary = std::shared_ptr<const std::map<std::string, V>>;
+
+struct Session {
+  std::string ID;      // "%04d" of the store's Next when created
+  std::string Folder;  // absolute and cleaned, or "" while none is chosen
+  LocalTime Updated;   // local time of the last change
+  SharedDictionary<Favorite> Favorites;   // moment ID -> star; never null in a store
+  SharedDictionary<bool> Rejected;        // moment ID -> true; may be null
+  SharedDictionary<int64_t> Ratings;      // moment ID -> 1..5; may be null
+  SharedDictionary<bool> HiddenDemos;     // demo source ID -> true; may be null
+};
+
+// The whole content of the sessions file.
+struct sessionData {
+  std::string Last;               // ID of the session changed last; "" before any change
+  int64_t Next = 1;               // number of the next new session
+  std::vector<Session> Sessions;  // in order of creation
+  // Saved folders, most recent first, no two equal without regard to case.
+  // Absent (not just empty) only in a file that predates the list.
+  std::optional<std::vector<std::string>> Folders;
+
+  // Puts `folder`, lexically cleaned, first in Folders and drops every
+  // other entry equal to it without regard to letter case (Unicode simple
+  // case folding): a new spelling replaces an old one. Nothing is cut off.
+  void rememberFolder(std::string_view folder);
+};
+
+// `dict` with `key` set to `value`, as a new dictionary; `dict` may be null.
+template <class V>
+SharedDictionary<V> withEntry(const SharedDictionary<V>& dict, const std::string& key, V value) {
+  auto next = dict ? std::make_shared<std::map<std::string, V>>(*dict)
+                   : std::make_shared<std::map<std::string, V>>();
+  next->insert_or_assign(key, std::move(value));
+  return next;
+}
+
+// `dict` without `key`, as a new dictionary (or `dict` itself when the key
+// is not there, as nothing changes).
+template <class V>
+SharedDictionary<V> withoutEntry(const SharedDictionary<V>& dict, const std::string& key) {
+  if (!dict || !dict->contains(key)) return dict;
+  auto next = std::make_shared<std::map<std::string, V>>(*dict);
+  next->erase(key);
+  return next;
+}
+
+// A change to one session, given that session and the whole working data
+// (to update Folders). It cannot fail, must not change a dictionary in
+// place (see withEntry) and must not add or remove sessions.
+using SessionEdit = std::function<void(Session& target, sessionData& working)>;
+
+class SessionStore {
+ public:
+  // A snapshot of the whole data.
+  sessionData list() const;
+
+  // A snapshot of the session whose ID equals `id` byte for byte, or
+  // kSessionNotFound.
+  Result<Session> get(const std::string& id) const;
+
+  // Applies `edit` (may be empty) to the session `id`, or to a new session
+  // when `id` is empty, stamps its Updated time, makes it Last and writes
+  // the whole data to the file. Returns the changed session. Errors:
+  // kSessionNotFound (nothing written), or kSessionNotSaved wrapping the
+  // write's error, in which case memory and file keep the previous state.
+  Result<Session> change(const std::string& id, const SessionEdit& edit);
+
+ private:
+  friend Result<std::unique_ptr<SessionStore>> newStore(const std::filesystem::path& dataFolder);
+  SessionStore(std::filesystem::path path, sessionData data)
+      : path_(std::move(path)), data_(std::move(data)) {}
+
+  mutable std::mutex mu_;
+  const std::filesystem::path path_;  // sessions.json
+  // What the file last received from this store, or what was read at
+  // opening (with the folder list opening may have built).
+  sessionData data_;
+};
+
+// Opens the store of `dataFolder`: creates the folder (0700, parents too;
+// its error unchanged), reads "sessions.json" when it exists (otherwise an
+// empty store), and builds Folders from the sessions when the file has
+// none. A file that cannot be read as sessions gives kSessionsUnreadable
+// and is left untouched.
+Result<std::unique_ptr<SessionStore>> newStore(const std::filesystem::path& dataFolder);
+
+}  // namespace kestrum

@@ -1,0 +1,229 @@
+#include "storage/session_store.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "storage/sessions_json.h"
+#include "temp_folder.h"
+
+namespace kestrum {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::TempFolder;
+using testing::writeFile;
+
+SessionEdit rate(const std::string& moment, int64_t rating) {
+  return [=](Session& s, sessionData&) {
+    s.Ratings = rating == 0 ? withoutEntry(s.Ratings, moment) : withEntry(s.Ratings, moment, rating);
+  };
+}
+
+SessionEdit setFolder(const std::string& folder) {
+  return [=](Session& s, sessionData& data) {
+    s.Folder = folder;
+    data.rememberFolder(folder);
+  };
+}
+
+std::unique_ptr<SessionStore> open(const fs::path& dataFolder) {
+  auto store = newStore(dataFolder);
+  EXPECT_TRUE(store) << store.error().message();
+  return store ? std::move(*store) : nullptr;
+}
+
+sessionData readSessionsFile(const fs::path& file) {
+  sessionData data;
+  const auto decoded = json::decode(readFile(file), data);
+  EXPECT_TRUE(decoded) << decoded.error().message();
+  return data;
+}
+
+TEST(SessionStore, FirstStartHasAnEmptyStore) {
+  TempFolder dir;
+  auto store = open(dir / "data" / "nested");
+  ASSERT_TRUE(store);
+  EXPECT_EQ(json::encode(store->list()).value(), "{\"last\":\"\",\"next\":1,\"sessions\":[],\"folders\":[]}\n");
+  EXPECT_FALSE(fs::exists(dir / "data" / "nested" / "sessions.json"));  // written with the first change
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(dir / "data").permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
+}
+
+TEST(SessionStore, CreatesSessionsWithTheFirstSavedFolder) {
+  TempFolder dir;
+  auto store = open(dir.path());
+  const auto first = store->change("", nullptr);
+  ASSERT_TRUE(first) << first.error().message();
+  EXPECT_EQ(first->ID, "0001");
+  EXPECT_EQ(first->Folder, "");
+  EXPECT_NE(first->Updated.unixNanos, 0);
+
+  ASSERT_TRUE(store->change("0001", setFolder("/demos/a/")));
+  const auto second = store->change("", nullptr);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->ID, "0002");
+  EXPECT_EQ(second->Folder, "/demos/a");
+
+  const sessionData data = store->list();
+  EXPECT_EQ(data.Last, "0002");
+  EXPECT_EQ(data.Next, 3);
+  EXPECT_EQ(data.Folders, std::vector<std::string>{"/demos/a"});
+
+  // The file holds exactly what the store holds; favorites are always
+  // written, the other dictionaries only when they have entries.
+  const std::string text = readFile(dir / "sessions.json");
+  EXPECT_EQ(text, json::encode(data).value());
+  EXPECT_NE(text.find("\"id\":\"0002\",\"folder\":\"/demos/a\",\"updated\":"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"favorites\":{}}"), std::string::npos) << text;
+  EXPECT_EQ(text.find("rejected"), std::string::npos) << text;
+}
+
+TEST(SessionStore, UnknownSessionChangesNothing) {
+  TempFolder dir;
+  auto store = open(dir.path());
+  EXPECT_EQ(store->change("0042", rate("m", 3)).error().message(), "Сессия не найдена.");
+  EXPECT_EQ(store->get("0042").error().message(), "Сессия не найдена.");
+  EXPECT_FALSE(fs::exists(dir / "sessions.json"));
+
+  ASSERT_TRUE(store->change("", nullptr));
+  const std::string before = readFile(dir / "sessions.json");
+  EXPECT_EQ(store->change("1", nullptr).error().message(), "Сессия не найдена.");  // IDs match byte for byte
+  EXPECT_EQ(readFile(dir / "sessions.json"), before);
+}
+
+TEST(SessionStore, NumbersSessionsWithAtLeastFourDigits) {
+  TempFolder dir;
+  writeFile(dir / "sessions.json", R"({"last":"","next":10000,"sessions":[],"folders":[]})");
+  auto store = open(dir.path());
+  EXPECT_EQ(store->change("", nullptr)->ID, "10000");
+}
+
+TEST(SessionStore, SnapshotsKeepTheirMarks) {
+  TempFolder dir;
+  auto store = open(dir.path());
+  ASSERT_TRUE(store->change("", rate("m1", 4)));
+  const sessionData snapshot = store->list();
+  const Session session = store->get("0001").value();
+
+  ASSERT_TRUE(store->change("0001", rate("m1", 0)));
+  ASSERT_TRUE(store->change("0001", rate("m2", 5)));
+
+  EXPECT_EQ(*snapshot.Sessions[0].Ratings, (std::map<std::string, int64_t>{{"m1", 4}}));
+  EXPECT_EQ(*session.Ratings, (std::map<std::string, int64_t>{{"m1", 4}}));
+  EXPECT_EQ(*store->get("0001")->Ratings, (std::map<std::string, int64_t>{{"m2", 5}}));
+}
+
+TEST(SessionStore, RemembersFoldersNewestSpellingFirst) {
+  const struct {
+    const char* name;
+    std::vector<std::string> before;
+    const char* folder;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"case and trailing separator", {"/other", "/Demos/Final"}, "/demos/FINAL/",
+       {"/demos/FINAL", "/other"}},
+      {"lexical cleaning", {}, "/a//b/./c/..", {"/a/b"}},
+      {"unicode case", {"/Демки", "/x"}, "/дЕМКИ", {"/дЕМКИ", "/x"}},
+      {"already first", {"/a", "/b"}, "/a", {"/a", "/b"}},
+  };
+  for (const auto& c : cases) {
+    sessionData data;
+    data.Folders = c.before;
+    data.rememberFolder(c.folder);
+    EXPECT_EQ(data.Folders, c.after) << c.name;
+  }
+
+  sessionData many;
+  for (int i = 0; i < 300; ++i) many.rememberFolder("/f" + std::to_string(i));
+  EXPECT_EQ(many.Folders->size(), 300u);  // nothing is cut off
+  EXPECT_EQ(many.Folders->front(), "/f299");
+}
+
+TEST(SessionStore, BuildsSavedFoldersForOlderFiles) {
+  constexpr char kSessions[] =
+      R"("sessions":[{"id":"0001","folder":"/a","favorites":{}},{"id":"0002","folder":"/b","favorites":null},{"id":"0003","folder":""}])";
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<std::string> folders;
+  } cases[] = {
+      {"no folders member", std::string(R"({"last":"0001",)") + kSessions + "}", {"/a", "/b"}},
+      {"folders null", std::string(R"({"last":"0002",)") + kSessions + R"(,"folders":null})", {"/b", "/a"}},
+      {"folders empty", std::string(R"({"last":"0001",)") + kSessions + R"(,"folders":[]})", {}},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    writeFile(dir / "sessions.json", c.file);
+    auto store = open(dir.path());
+    ASSERT_TRUE(store) << c.name;
+    const sessionData data = store->list();
+    EXPECT_EQ(data.Folders, c.folders) << c.name;
+    EXPECT_EQ(data.Next, 1) << c.name;  // absent members keep their start values
+    // A null favorites dictionary is written as {} from now on.
+    ASSERT_TRUE(data.Sessions[1].Favorites) << c.name;
+  }
+}
+
+TEST(SessionStore, RefusesUnreadableFilesAndLeavesThemAlone) {
+  const char* files[] = {"{\"last\":", "{\"next\":\"7\"}", "[1,2]", "{\"sessions\":[{\"ratings\":{\"m\":1.5}}]}"};
+  for (const char* content : files) {
+    TempFolder dir;
+    writeFile(dir / "sessions.json", content);
+    auto store = newStore(dir.path());
+    ASSERT_FALSE(store) << content;
+    EXPECT_EQ(store.error().message().rfind("Не удалось прочитать сессии: ", 0), 0u)
+        << store.error().message();
+    EXPECT_NE(store.error().cause(), nullptr);
+    EXPECT_EQ(readFile(dir / "sessions.json"), content);
+  }
+}
+
+TEST(SessionStore, ConcurrentChangesAreAllWrittenAndTheFileStaysValid) {
+  TempFolder dir;
+  auto store = open(dir.path());
+  ASSERT_TRUE(store->change("", nullptr));
+
+  constexpr int kThreads = 8;
+  constexpr int kChanges = 25;
+  std::atomic<bool> writing{true};
+  std::atomic<int> badReads{0};
+  std::thread reader([&] {
+    // Every state of the file a reader can see is a whole, valid file.
+    while (writing) {
+      sessionData data;
+      const std::string text = readFile(dir / "sessions.json");
+      if (!json::decode(text, data)) ++badReads;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kChanges; ++i) {
+        const std::string moment = "t" + std::to_string(t) + "-" + std::to_string(i);
+        EXPECT_TRUE(store->change("0001", rate(moment, 1 + i % 5)));
+        if (i % 5 == 0) {
+          EXPECT_TRUE(store->change("", nullptr));
+        }
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  writing = false;
+  reader.join();
+
+  EXPECT_EQ(badReads, 0);
+  const sessionData onDisk = readSessionsFile(dir / "sessions.json");
+  EXPECT_EQ(onDisk.Sessions[0].Ratings->size(), size_t{kThreads * kChanges});
+  EXPECT_EQ(onDisk.Sessions.size(), size_t{1 + kThreads * kChanges / 5});
+  EXPECT_EQ(onDisk.Next, int64_t{2 + kThreads * kChanges / 5});
+  EXPECT_EQ(json::encode(onDisk).value(), json::encode(store->list()).value());
+}
+
+}  // namespace
+}  // namespace kestrum
