@@ -73,12 +73,13 @@ wineserver -p  # keep one server up: each wine start then costs 0.1 s, not 0.7 s
 failed=0
 exe=build-win/src/main/cs2-kestrum.exe
 objdump=x86_64-w64-mingw32-objdump
-if "$objdump" -p "$exe" | grep -q 'Subsystem.*Windows GUI'; then
+headers=$("$objdump" -p "$exe")
+if grep -q 'Subsystem.*Windows GUI' <<<"$headers"; then
   say "ok: $exe is a GUI-subsystem program"
 else
   say "FAIL: $exe is not a GUI-subsystem program"; failed=1
 fi
-if "$objdump" -p "$exe" | grep -qiE 'DLL Name: (libstdc|libgcc|libwinpthread)'; then
+if grep -qiE 'DLL Name: (libstdc|libgcc|libwinpthread)' <<<"$headers"; then
   say "FAIL: $exe needs MinGW runtime DLLs"; failed=1
 else
   say "ok: $exe needs only system DLLs"

@@ -115,13 +115,17 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     }
     BoxSearch search{pi.dwProcessId};
     EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
-    if (search.box && !dismissed) {
-      std::wstring text;
-      EnumChildWindows(search.box, collectText, reinterpret_cast<LPARAM>(&text));
+    // The box exists a moment before it is filled in and shown.
+    if (search.box && !dismissed && IsWindowVisible(search.box)) {
       wchar_t caption[256] = {};
       GetWindowTextW(search.box, caption, 256);
+      if (std::wstring_view(caption).empty()) continue;
+      if (std::wstring_view(caption) != L"CS2 Kestrum") {
+        run.failure = "box caption is \"" + utf8FromWide(caption) + "\"";
+      }
+      std::wstring text;
+      EnumChildWindows(search.box, collectText, reinterpret_cast<LPARAM>(&text));
       run.shown = utf8FromWide(text);
-      if (std::wstring_view(caption) != L"CS2 Kestrum") run.failure = "box caption is wrong";
       PostMessageW(search.box, WM_COMMAND, IDOK, 0);
       dismissed = true;
     }
