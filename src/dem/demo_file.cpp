@@ -21,15 +21,39 @@ kestrum::Status DemoFile::open(const std::string& path) {
     return fail(Error::system("open", path, std::make_error_code(std::errc::is_a_directory)));
   auto size = std::filesystem::file_size(fsPath, ec);
   if (ec) return fail(Error::system("open", path, ec));
-  in_.open(fsPath, std::ios::binary);
-  if (!in_) return fail(Error::system("open", path, std::make_error_code(std::errc::permission_denied)));
+  auto file = std::make_unique<std::ifstream>(fsPath, std::ios::binary);
+  if (!*file) return fail(Error::system("open", path, std::make_error_code(std::errc::permission_denied)));
   size_ = size;
+  ownedStream_ = std::move(file);
+  in_ = ownedStream_.get();
   return {};
+}
+
+DemoFile::MemoryBuffer::MemoryBuffer(std::span<const uint8_t> bytes) {
+  char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+  setg(begin, begin, begin + bytes.size());
+}
+
+std::streambuf::pos_type DemoFile::MemoryBuffer::seekoff(off_type off, std::ios_base::seekdir dir,
+                                                        std::ios_base::openmode) {
+  off_type size = egptr() - eback();
+  off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : size;
+  if (off < -base || off > size - base) return pos_type(off_type(-1));
+  setg(eback(), eback() + base + off, egptr());
+  return pos_type(base + off);
+}
+
+void DemoFile::openMemory(std::span<const uint8_t> bytes) {
+  buffer_ = std::make_unique<MemoryBuffer>(bytes);
+  ownedStream_ = std::make_unique<std::istream>(buffer_.get());
+  in_ = ownedStream_.get();
+  size_ = bytes.size();
+  pos_ = 0;
 }
 
 kestrum::Status DemoFile::checkMagic() {
   char header[16];
-  if (size_ < sizeof header || !in_.read(header, sizeof header))
+  if (size_ < sizeof header || !in_->read(header, sizeof header))
     return fail("file too short for a demo header");
   if (std::memcmp(header, kDemoMagic, sizeof kDemoMagic) != 0)
     return fail("not a CS2 demo (bad magic)");
@@ -40,7 +64,7 @@ kestrum::Status DemoFile::checkMagic() {
 bool DemoFile::readVarint(uint32_t& out) {
   uint32_t result = 0;
   for (int shift = 0; shift < 35; shift += 7) {
-    int c = in_.get();
+    int c = in_->get();
     if (c == std::char_traits<char>::eof()) return false;
     ++pos_;
     result |= static_cast<uint32_t>(c & 0x7F) << shift;
@@ -82,8 +106,8 @@ kestrum::Result<bool> DemoFile::headerResult() {
 }
 
 kestrum::Status DemoFile::skipPayload() {
-  in_.seekg(static_cast<std::streamoff>(pendingSize_), std::ios::cur);
-  if (!in_) return fail("command payload runs past the end of the file");
+  in_->seekg(static_cast<std::streamoff>(pendingSize_), std::ios::cur);
+  if (!*in_) return fail("command payload runs past the end of the file");
   pos_ += pendingSize_;
   return {};
 }
@@ -91,7 +115,7 @@ kestrum::Status DemoFile::skipPayload() {
 kestrum::Status DemoFile::readPayload(Command& cmd) {
   if (pendingSize_ > kMaxCommandBytes) return fail("command payload too large");
   raw_.resize(pendingSize_);
-  if (pendingSize_ > 0 && !in_.read(reinterpret_cast<char*>(raw_.data()), static_cast<std::streamsize>(pendingSize_)))
+  if (pendingSize_ > 0 && !in_->read(reinterpret_cast<char*>(raw_.data()), static_cast<std::streamsize>(pendingSize_)))
     return fail("command payload runs past the end of the file");
   pos_ += pendingSize_;
   if (!compressed_) {

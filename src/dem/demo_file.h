@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <fstream>
+#include <istream>
+#include <memory>
+#include <streambuf>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +31,8 @@ class DemoFile {
  public:
   // Opens the file; the error is the system's.
   kestrum::Status open(const std::string& path);
+  // Reads a demo held in memory (tests, fuzzing); `bytes` must outlive this.
+  void openMemory(std::span<const uint8_t> bytes);
   // Reads the 16-byte header and checks the magic.
   kestrum::Status checkMagic();
 
@@ -55,7 +60,15 @@ class DemoFile {
   kestrum::Status readPayload(Command& cmd);
   bool readVarint(uint32_t& out);
 
-  std::ifstream in_;
+  // Serves a memory buffer to the same reading code as a file.
+  struct MemoryBuffer : std::streambuf {
+    MemoryBuffer(std::span<const uint8_t> bytes);
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+  };
+
+  std::unique_ptr<std::streambuf> buffer_;
+  std::unique_ptr<std::istream> ownedStream_;
+  std::istream* in_ = nullptr;
   uint64_t size_ = 0;
   uint64_t pos_ = 0;
   uint64_t pendingSize_ = 0;

@@ -59,6 +59,15 @@ Status DemoParser::run(const std::string& path, const SetupFn& setup, bool floor
     if (openFailed) *openFailed = true;
     return s;
   }
+  return loop(setup, floorOnly);
+}
+
+Status DemoParser::runMemory(std::span<const uint8_t> bytes, const SetupFn& setup) {
+  file_.openMemory(bytes);
+  return loop(setup, false);
+}
+
+Status DemoParser::loop(const SetupFn& setup, bool floorOnly) {
   KESTRUM_TRY(file_.checkMagic());
   if (setup) setup(*this);
   Command cmd;
@@ -120,8 +129,19 @@ Status DemoParser::command(const Command& cmd) {
     }
     case kDemSendTables:
       return tables_.readSendTables(cmd.payload);
-    case kDemClassInfo:
-      return tables_.readClassInfo(cmd.payload);
+    case kDemClassInfo: {
+      KESTRUM_TRY(tables_.readClassInfo(cmd.payload));
+      // Other Source 2 games (Deadlock) write the same format; without the
+      // CS2 player and game-rules classes there is nothing to report.
+      bool controller = false, rules = false;
+      for (size_t id = 0; id < tables_.classCount(); ++id) {
+        EntityKind kind = tables_.entityClass(static_cast<int32_t>(id))->kind;
+        controller = controller || kind == EntityKind::Controller;
+        rules = rules || kind == EntityKind::GameRulesProxy;
+      }
+      if (!controller || !rules) return fail("not a CS2 demo (no CS2 player or game-rules classes)");
+      return {};
+    }
     case kDemStringTables:
       return readStringTableSnapshot(cmd.payload);
     case kDemPacket:

@@ -57,6 +57,8 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
   // decompressed, nothing decoded (the benchmark's floor). `openFailed` is
   // set when the error is that the file could not be opened.
   Status run(const std::string& path, const SetupFn& setup, bool floorOnly = false, bool* openFailed = nullptr);
+  // The same for a demo held in memory (tests, fuzzing).
+  Status runMemory(std::span<const uint8_t> bytes, const SetupFn& setup);
 
   // Parser
   void onFileHeader(std::function<void(const FileHeader&)> h) override { onFileHeader_ = std::move(h); }
@@ -99,6 +101,7 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
     RoundEnd roundEnd;
   };
 
+  Status loop(const SetupFn& setup, bool floorOnly);
   Status command(const Command& cmd);
   Status packet(std::span<const uint8_t> data);
   Status message(uint32_t type, std::span<const uint8_t> body);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Fuzzes the demo parser for the given number of seconds (default 60):
+#   fuzz/run.sh 1800
+# Builds the libFuzzer target with clang >= 16 (ASan + UBSan) in build-fuzz/,
+# writes the project's own seed corpus, adds the real sample demos as extra
+# seeds when the shared demo folder is present, and keeps the growing corpus
+# in fuzz/corpus-work/ (not committed). Crashes land in fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+build=build-fuzz
+work=fuzz/corpus-work
+seeds="$build/fuzz-seeds"
+shared="${KESTRUM_SHARED_DEMOS:-$(cd .. && pwd)/shared/demos}"
+
+# Our error values are std::expected, which libstdc++ only offers to clang 16
+# and later; take the newest clang installed.
+cxx=clang++
+for v in 19 18 17 16; do
+  if command -v "clang++-$v" >/dev/null; then cxx="clang++-$v"; break; fi
+done
+CC="${cxx/++/}" CXX="$cxx" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTRUM_FUZZ=ON -DKESTRUM_TESTS=OFF -DKESTRUM_TOOLS=OFF >/dev/null
+cmake --build "$build" -j2 --target dem_parse_fuzzer dem_fuzz_seeds >/dev/null
+
+mkdir -p "$work" fuzz/artifacts
+"$build/fuzz/dem_fuzz_seeds" "$seeds"
+extra=()
+if [ -d "$shared" ]; then
+  extra+=("$shared")
+  [ -d "$shared/not_cs2" ] && extra+=("$shared/not_cs2")
+fi
+
+exec nice -n 10 "$build/fuzz/dem_parse_fuzzer" "$work" "$seeds" "${extra[@]}" \
+  -max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix=fuzz/artifacts/ -print_final_stats=1
