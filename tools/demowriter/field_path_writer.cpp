@@ -100,38 +100,64 @@ void pushOne(BitWriter& w, int32_t delta, int32_t value) {
   }
 }
 
+// Each operation yields exactly one path, so every step from one path to
+// the next is a single operation.
 void step(BitWriter& w, const Path& prev, const Path& next) {
-  size_t lp = prev.size(), ln = next.size();
-  // Same parent: move along (or down from) the last component.
-  bool sameParent = ln >= lp && std::equal(prev.begin(), prev.end() - 1, next.begin());
-  if (sameParent) {
-    int32_t delta = next[lp - 1] - prev[lp - 1];
-    if (ln == lp && delta > 0) return plus(w, delta);
-    if (ln == lp + 1 && delta >= 0) return pushOne(w, delta, next[lp]);
-    if (ln > lp && delta >= 0) return pushN(w, static_cast<uint32_t>(delta), next, lp);
-  }
-  // Otherwise climb to the deepest shared ancestor level k, move there, then
-  // descend to the rest of the path.
-  size_t k = 1;
-  while (k < lp && k < ln && prev[k - 1] == next[k - 1]) ++k;
-  // prev[0..k-1) == next[0..k-1); component k-1 moves by d.
-  while (k > 1 && k >= lp) --k;  // must pop at least one level
-  int32_t d = next[k - 1] - prev[k - 1];
-  if (k == 1 && d >= 1) {
-    if (d == 1) {
-      writeOp(w, FieldPathOp::PopAllButOnePlusOne);
-    } else {
-      writeOp(w, FieldPathOp::PopAllButOnePlusN);
-      w.writeUBitVarFP(static_cast<uint32_t>(d - 1));
+  const size_t lp = prev.size(), ln = next.size();
+  const size_t shared = std::min(lp, ln);
+  // Same parent: only the last component of prev moves (forward).
+  const bool sameParent = ln >= lp && std::equal(prev.begin(), prev.end() - 1, next.begin());
+  const int32_t lastDelta = next[lp - 1] - prev[lp - 1];
+  if (ln == lp) {
+    if (sameParent && lastDelta > 0) return plus(w, lastDelta);
+    writeOp(w, FieldPathOp::NonTopoComplex);
+    for (size_t i = 0; i < ln; ++i) {
+      int32_t d = next[i] - prev[i];
+      w.writeBit(d != 0);
+      if (d != 0) w.writeVarInt32(d);
     }
-  } else if (d == 1 && lp - k == 1) {
-    writeOp(w, FieldPathOp::PopOnePlusOne);
-  } else {
-    writeOp(w, FieldPathOp::PopNPlusN);
-    w.writeUBitVarFP(static_cast<uint32_t>(lp - k));
-    w.writeVarInt32(d);
+    return;
   }
-  if (ln > k) pushN(w, 0, next, k);
+  if (ln > lp) {
+    if (sameParent && lastDelta >= 0) {
+      if (ln == lp + 1) return pushOne(w, lastDelta, next[lp]);
+      return pushN(w, static_cast<uint32_t>(lastDelta), next, lp);
+    }
+    writeOp(w, FieldPathOp::PushNAndNonTopological);
+    for (size_t i = 0; i < lp; ++i) {
+      int32_t d = next[i] - prev[i];
+      w.writeBit(d != 0);
+      if (d != 0) w.writeVarInt32(d - 1);  // this operation adds one more
+    }
+    w.writeUBitVar(static_cast<uint32_t>(ln - lp));
+    for (size_t i = lp; i < ln; ++i) w.writeUBitVarFP(static_cast<uint32_t>(next[i]));
+    return;
+  }
+  // Shallower: pop, then adjust.
+  const uint32_t popCount = static_cast<uint32_t>(lp - ln);
+  const int32_t d = next[ln - 1] - prev[ln - 1];
+  if (ln == 1 && d >= 1) {
+    if (d == 1) return writeOp(w, FieldPathOp::PopAllButOnePlusOne);
+    writeOp(w, FieldPathOp::PopAllButOnePlusN);
+    return w.writeUBitVarFP(static_cast<uint32_t>(d - 1));
+  }
+  if (std::equal(next.begin(), next.begin() + static_cast<long>(shared) - 1, prev.begin())) {
+    if (popCount == 1 && d == 1) return writeOp(w, FieldPathOp::PopOnePlusOne);
+    if (d == 1) {
+      writeOp(w, FieldPathOp::PopNPlusOne);
+      return w.writeUBitVarFP(popCount);
+    }
+    writeOp(w, FieldPathOp::PopNPlusN);
+    w.writeUBitVarFP(popCount);
+    return w.writeVarInt32(d);
+  }
+  writeOp(w, FieldPathOp::PopNAndNonTopographical);
+  w.writeUBitVarFP(popCount);
+  for (size_t i = 0; i < ln; ++i) {
+    int32_t di = next[i] - prev[i];
+    w.writeBit(di != 0);
+    if (di != 0) w.writeVarInt32(di);
+  }
 }
 
 }  // namespace

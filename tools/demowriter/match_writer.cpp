@@ -607,7 +607,9 @@ void Builder::flush(int64_t tick, bool full) {
     conditions.int32(1, 0).int32(2, s_.maxRounds.value_or(0)).int32(3, 0).floatField(4, 0.0f);
     addMessage(stream, dem::kMatchEndConditions, conditions.str());
   }
-  if (!pending_.empty()) {
+  // Every packet carries an entity message, as the game's do, even when
+  // nothing changed.
+  {
     std::vector<EntityRecord> records;
     int maxIndex = 0;
     for (auto& [index, p] : pending_) {
@@ -639,7 +641,7 @@ void Builder::flush(int64_t tick, bool full) {
     info.deltaFrom = netTick(tick) - 1;
     info.serverTick = static_cast<uint32_t>(netTick(tick));
     info.classIdBits = classIdBits(static_cast<int>(schema_.classes().size()));
-    if (!records.empty()) addMessage(stream, dem::kSvcPacketEntities, packetEntitiesMessage(records, info));
+    addMessage(stream, dem::kSvcPacketEntities, packetEntitiesMessage(records, info));
   }
   file_.packet(dem::kDemPacket, tick, stream);
   ++stats_.packets;
@@ -662,8 +664,15 @@ kestrum::Result<std::string> Builder::run(MatchStats* stats) {
   for (int64_t tick = 0; tick <= last;) {
     tick_ = tick;
     bool any = false;
+    bool ended = false;
     while (next < s_.timeline.size() && s_.timeline[next].tick == tick) {
-      apply(s_.timeline[next++]);
+      const ScriptEvent& e = s_.timeline[next++];
+      // A round that ends and restarts on one tick goes out as two packets:
+      // one entity update would otherwise carry the end's win reason and the
+      // start's reset together, and readers see only the reset.
+      if (e.verb == "round_start" && ended) flush(tick);
+      ended = ended || e.verb == "round_end";
+      apply(e);
       any = true;
     }
     if (s_.movement) move(tick);
