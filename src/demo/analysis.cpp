@@ -13,10 +13,6 @@ constexpr const char* kParseFailed = "Не удалось разобрать з�
 
 }  // namespace
 
-Result<Demo> analyzeDemo(const std::string& id, const std::string& name, const std::string& path) {
-  return analyzeWith(id, name, path, dem::parseFile);
-}
-
 Result<Demo> analyzeWith(const std::string& id, const std::string& name, const std::string& path,
                          const ParseFn& parse) {
   matchTracker tracker(Source{.ID = id, .Name = name, .Path = path});
