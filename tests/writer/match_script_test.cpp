@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "match_script.h"
+
+namespace demowriter {
+namespace {
+
+const char* kHeader =
+    "map de_nuke\n"
+    "maxrounds none\n"
+    "clan CT \"Team  One\"\n"
+    "player 0 Anna 76561198000000001 CT\n"
+    "player 1 Bot_Ken bot T   # a bot\n";
+
+TEST(MatchScript, ReadsSettingsPlayersAndTimeline) {
+  auto s = parseMatchScript(std::string(kHeader) + "10 match_start\n20 kill Anna Bot_Ken ak47 headshot\n");
+  ASSERT_TRUE(s) << s.error().message();
+  EXPECT_EQ(s->map, "de_nuke");
+  EXPECT_FALSE(s->maxRounds.has_value());
+  EXPECT_EQ(s->clan[kSideCT], "Team  One");
+  ASSERT_EQ(s->players.size(), 2u);
+  EXPECT_TRUE(s->players[1].bot);
+  EXPECT_EQ(s->players[1].steamId, 0u);
+  ASSERT_EQ(s->timeline.size(), 2u);
+  EXPECT_EQ(s->timeline[1].tick, 20);
+  EXPECT_EQ(s->timeline[1].args, (std::vector<std::string>{"Anna", "Bot_Ken", "ak47", "headshot"}));
+}
+
+TEST(MatchScript, RejectsMistakesWithTheirLine) {
+  struct Case {
+    const char* timeline;
+    const char* message;
+  } cases[] = {
+      {"10 dance\n", "line 6: unknown verb dance"},
+      {"20 swap\n10 swap\n", "line 7: tick goes back"},
+      {"10 kill Anna Zed ak47\n", "line 6: unknown player Zed"},
+      {"10 kill Anna Bot_Ken ak47 wallbang\n", "line 6: the fourth kill argument can only be headshot"},
+      {"10 round_end Blue 8\n", "line 6: round_end winner must be T, CT or none"},
+      {"10 freeze_end Anna=lots\n", "line 6: expected Name=value, got Anna=lots"},
+      {"10 swap\nmap de_dust2\n", "line 7: settings and players come before the timeline"},
+      {"10 clan CT \"open\n", "line 6: unterminated quote"},
+  };
+  for (const Case& c : cases) {
+    auto s = parseMatchScript(std::string(kHeader) + c.timeline);
+    ASSERT_FALSE(s) << c.timeline;
+    EXPECT_EQ(s.error().message(), c.message);
+  }
+  EXPECT_FALSE(parseMatchScript("player 0 Anna 1 CT\nplayer 0 Bert 2 T\n"));  // slot taken
+  EXPECT_FALSE(parseMatchScript("map de_dust2\n"));                           // nobody plays
+}
+
+}  // namespace
+}  // namespace demowriter
