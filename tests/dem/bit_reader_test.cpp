@@ -21,7 +21,7 @@ TEST(BitReader, PrimitivesDecodeHandBuiltBytes) {
   const BitCase cases[] = {
       {"lsb first", {0xB5}, [](R& r) { return r.read(3); }, 0x5},
       {"across bytes", {0xF0, 0x0F}, [](R& r) { r.read(4); return r.read(8); }, 0xFF},
-      {"32 bits unaligned", {0xFF, 0x78, 0x56, 0x34, 0x12, 0x00}, [](R& r) { r.read(4); return r.read(32); }, 0x0123456F},
+      {"32 bits unaligned", {0xFF, 0x78, 0x56, 0x34, 0x12, 0x00}, [](R& r) { r.read(4); return r.read(32); }, 0x2345678F},
       {"varuint32 one byte", {0x7F}, [](R& r) { return r.readVarUint32(); }, 127},
       {"varuint32 two bytes", {0xAC, 0x02}, [](R& r) { return r.readVarUint32(); }, 300},
       {"varuint32 five bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, [](R& r) { return r.readVarUint32(); }, 0xFFFFFFFF},

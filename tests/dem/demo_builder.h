@@ -7,7 +7,9 @@
 
 #include <snappy.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -254,8 +256,7 @@ class DemoBuilder {
   }
 
   void command(uint32_t type, uint32_t tick, const std::string& payload, bool compress = false) {
-    ProtoWriter w;
-    uint32_t cmd = type | (compress ? dem::kDemIsCompressed : 0);
+    uint32_t cmd = type | (compress ? uint32_t{dem::kDemIsCompressed} : 0u);
     std::string body = compress ? snappyCompress(payload) : payload;
     out_ += ProtoWriter::varintBytes(cmd) + ProtoWriter::varintBytes(tick) + ProtoWriter::varintBytes(body.size()) + body;
   }
@@ -368,7 +369,10 @@ class DemoBuilder {
   }
 
   // Entries of a string table without per-entry compression.
-  static std::string tableData(const std::vector<std::pair<std::string, std::string>>& entries) {
+  // `compressionFlag`: the table allows per-entry compression, so each value
+  // carries a "compressed" bit (always 0 here).
+  static std::string tableData(const std::vector<std::pair<std::string, std::string>>& entries,
+                               bool compressionFlag = false) {
     BitWriter w;
     for (const auto& [key, value] : entries) {
       w.bit(true);   // next index
@@ -376,6 +380,7 @@ class DemoBuilder {
       w.bit(false);  // no key history
       w.cstring(key);
       w.bit(true);   // has value
+      if (compressionFlag) w.bit(false);
       w.ubitvar(static_cast<uint32_t>(value.size()));
       w.bytes(value);
     }
@@ -387,7 +392,7 @@ class DemoBuilder {
     empty.op(dem::FieldPathOp::FieldPathEncodeFinish);
     std::vector<std::pair<std::string, std::string>> entries;
     for (uint32_t c = 0; c < kClassCount; ++c) entries.emplace_back(std::to_string(c), empty.str());
-    std::string data = tableData(entries);
+    std::string data = tableData(entries, true);
     return ProtoWriter().bytes(1, "instancebaseline").varint(2, entries.size()).varint(6, 1)
         .bytes(7, snappyCompress(data)).varint(8, data.size()).varint(9, 1).varint(10, 1).str();
   }

@@ -74,9 +74,9 @@ TEST(QuantizedFloat, DecodesShortcutsAndGridValues) {
   using Q = dem::QuantizedFloat;
   {
     Q q = Q::make(15, 1, 0.0f, 1024.0f);
-    const uint8_t raw[] = {0x00, 0x40};  // 16384 of 32767 steps
+    const uint8_t raw[] = {0x00, 0x40};  // 16384 of 32767 steps over [0, 1024 - 1024/32768]
     dem::BitReader r(raw, 2);
-    EXPECT_FLOAT_EQ(q.decode(r), 512.015625f);
+    EXPECT_NEAR(q.decode(r), 512.0f, 1e-3f);
   }
   {
     Q q = Q::make(10, 2, 0.0f, 102.3f);
@@ -123,7 +123,9 @@ TEST(FieldDecoder, SelectionFollowsTypeEncoderAndName) {
   for (const auto& c : cases) {
     auto d = dem::selectDecoder(c.spec);
     EXPECT_EQ(d.kind, c.kind) << c.name;
-    if (c.kind == K::Floats) EXPECT_EQ(d.floatEncoding, c.floatEncoding) << c.name;
+    if (c.kind == K::Floats) {
+      EXPECT_EQ(d.floatEncoding, c.floatEncoding) << c.name;
+    }
   }
 }
 
