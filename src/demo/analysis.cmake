@@ -9,9 +9,4 @@ add_library(kestrum_analysis STATIC
   ${CMAKE_CURRENT_LIST_DIR}/participant.cpp
   ${CMAKE_CURRENT_LIST_DIR}/round_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/team_buy.cpp)
-target_link_libraries(kestrum_analysis PUBLIC kestrum_base)
-# The parser library may land after this unit; until then the analysis
-# compiles on its own and only what links it needs the parser.
-if(TARGET dem)
-  target_link_libraries(kestrum_analysis PUBLIC dem)
-endif()
+target_link_libraries(kestrum_analysis PUBLIC dem kestrum_base)
