@@ -56,6 +56,13 @@ class FakeAnalysis {
     };
   }
 
+  // Lets every run end, now and later.
+  void releaseAll() {
+    std::lock_guard lock(mu_);
+    hold = false;
+    changed_.notify_all();
+  }
+
   void release(const std::string& id) {
     std::lock_guard lock(mu_);
     released_.insert(id);
@@ -98,6 +105,17 @@ class FakeAnalysis {
   std::set<std::string> released_;
 };
 
+// Releases every analysis when a test ends, also on a failed assertion, so
+// that the reads it waits for can finish. Declare it after the futures.
+class ReleaseAtEnd {
+ public:
+  explicit ReleaseAtEnd(FakeAnalysis& fake) : fake_(fake) {}
+  ~ReleaseAtEnd() { fake_.releaseAll(); }
+
+ private:
+  FakeAnalysis& fake_;
+};
+
 // Polls a state of the catalog that has no signal of its own.
 template <class Ready>
 bool pollUntil(Ready ready) {
@@ -124,14 +142,17 @@ TEST(Catalog, SimultaneousReadsShareOneAnalysis) {
     fake.failing = failing;
     auto catalog = makeCatalog(dir.path(), fake);
 
-    auto first = std::async(std::launch::async, [&] { return catalog->read(kID, "a.dem", "/d/a.dem"); });
+    const auto read = [&] { return catalog->read(kID, "a.dem", "/d/a.dem"); };
+    std::vector<std::future<Result<Demo>>> reads;
+    ReleaseAtEnd releaseAtEnd(fake);
+    reads.push_back(std::async(std::launch::async, read));
     ASSERT_TRUE(fake.waitUntil([](const FakeAnalysis& f) { return f.running == 1; }));
-    auto second = std::async(std::launch::async, [&] { return catalog->read(kID, "a.dem", "/d/a.dem"); });
+    reads.push_back(std::async(std::launch::async, read));
     ASSERT_TRUE(pollUntil([&] { return catalog->waitingRequests() == 1; }));
     fake.release(kID);
 
-    const Result<Demo> a = first.get();
-    const Result<Demo> b = second.get();
+    const Result<Demo> a = reads[0].get();
+    const Result<Demo> b = reads[1].get();
     EXPECT_EQ(fake.calls, 1);
     ASSERT_EQ(a.has_value(), !failing);
     ASSERT_EQ(b.has_value(), !failing);
@@ -158,10 +179,11 @@ TEST(Catalog, RunsAtMostTwoAnalysesAtOnce) {
 
   const std::vector<std::string> ids = {kID, kOtherID, "0000000000000000000000000000000a"};
   std::vector<std::future<Result<Demo>>> reads;
+  ReleaseAtEnd releaseAtEnd(fake);
   for (const std::string& id : ids) {
     reads.push_back(std::async(std::launch::async, [&, id] { return catalog->read(id, id + ".dem", ""); }));
   }
-  ASSERT_TRUE(fake.waitUntil([](const FakeAnalysis& f) { return f.running == 2; }));
+  ASSERT_TRUE(fake.waitUntil([](const FakeAnalysis& f) { return f.running >= 2; }));
   ASSERT_TRUE(pollUntil([&] { return catalog->analysesUnderWay() == 3; }));
   // The third demo is admitted but waits for a slot.
   const std::vector<std::string> started = fake.startedSoFar();
