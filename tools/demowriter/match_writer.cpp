@@ -664,14 +664,15 @@ kestrum::Result<std::string> Builder::run(MatchStats* stats) {
   for (int64_t tick = 0; tick <= last;) {
     tick_ = tick;
     bool any = false;
-    bool ended = false;
+    bool boundary = false;
     while (next < s_.timeline.size() && s_.timeline[next].tick == tick) {
       const ScriptEvent& e = s_.timeline[next++];
-      // A round that ends and restarts on one tick goes out as two packets:
-      // one entity update would otherwise carry the end's win reason and the
-      // start's reset together, and readers see only the reset.
-      if (e.verb == "round_start" && ended) flush(tick);
-      ended = ended || e.verb == "round_end";
+      // What follows a freeze-time end or a round end on the same tick goes
+      // out in a further packet of that tick. Readers judge a boundary by
+      // the state after its whole packet, which must not already hold the
+      // next line's kills or reset the end's win reason.
+      if (boundary) flush(tick);
+      boundary = e.verb == "freeze_end" || e.verb == "round_end";
       apply(e);
       any = true;
     }
