@@ -12,17 +12,22 @@ std::string describe(const Step* at) {
   std::vector<const Step*> steps;
   for (; at != nullptr; at = at->parent) steps.push_back(at);
   if (steps.empty()) return "the top value";
-  std::string path;
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+  // "[" + std::to_string(...) + "]".
+  std::string path = "\"";
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     const Step& step = **it;
     if (step.name.empty()) {
-      path += "[" + std::to_string(step.index) + "]";
+      path.push_back('[');
+      path.append(std::to_string(step.index));
+      path.push_back(']');
     } else {
-      if (!path.empty()) path.push_back('.');
+      if (path.size() > 1) path.push_back('.');
       path.append(step.name);
     }
   }
-  return "\"" + path + "\"";
+  path.push_back('"');
+  return path;
 }
 
 std::string numberText(const Value& j) {
