@@ -37,18 +37,20 @@ TEST(DemoIdentifier, HashesPathSizeAndTime) {
 
 TEST(ListSources, ListsDemosInLowerCasedNameOrder) {
   TempFolder dir;
-  for (const char* name : {"b.dem", "A.dem", "c.DEM", "notes.txt", ".dem", "\u00C4.dem",
-                           "\u042F.dem", "\u044F.dem"}) {
-    writeFile(dir.path() / toFsPath(name), name);
-  }
+  std::vector<std::string> names = {"b.dem", "A.dem", "c.DEM", "notes.txt", ".dem", "\u00C4.dem"};
+  std::vector<std::string> want = {".dem", "A.dem", "b.dem", "c.DEM", "\u00C4.dem"};
+#ifndef _WIN32
+  // Equal when lower-cased: they keep their listing order. Windows folders
+  // cannot hold both.
+  names.insert(names.end(), {"\u044F.dem", "\u042F.dem"});
+  want.insert(want.end(), {"\u042F.dem", "\u044F.dem"});
+#endif
+  for (const std::string& name : names) writeFile(dir.path() / toFsPath(name), name);
   fs::create_directory(dir / "x.dem");
 
   auto sources = listSources(utf8(dir.path()));
   ASSERT_TRUE(sources) << sources.error().message();
-  // "Я" and "я" are equal when lower-cased and keep their listing order.
-  EXPECT_EQ(namesOf(*sources),
-            (std::vector<std::string>{".dem", "A.dem", "b.dem", "c.DEM", "\u00C4.dem",
-                                      "\u042F.dem", "\u044F.dem"}));
+  EXPECT_EQ(namesOf(*sources), want);
   for (const Source& s : *sources) {
     EXPECT_EQ(s.Path, joinPath(utf8(dir.path()), s.Name));
     EXPECT_TRUE(fs::is_regular_file(toFsPath(s.Path))) << s.Path;
