@@ -49,13 +49,13 @@ TEST(Program, ExitCodesAndOutputOfTheCommandLine) {
 }
 
 TEST(Program, FailedParseShowsTheErrorAndPrintsNothing) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-parse", "no such folder/match.dem"},
-      {"-parse", std::string(KESTRUM_SOURCE_DIR) + "/CMakeLists.txt"},  // not a demo
+  const std::vector<std::string> paths = {
+      "no such folder/match.dem",
+      std::string(KESTRUM_SOURCE_DIR) + "/CMakeLists.txt",  // not a demo at all
   };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args[1]);
-    auto run = runProgram(KESTRUM_PROGRAM, args);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    auto run = runProgram(KESTRUM_PROGRAM, {"-parse", path});
     ASSERT_EQ(run.failure, "");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
@@ -63,24 +63,44 @@ TEST(Program, FailedParseShowsTheErrorAndPrintsNothing) {
   }
 }
 
+#ifdef KESTRUM_HAVE_ANALYSIS
+const std::filesystem::path kSamples = KESTRUM_SHARED_DEMOS;
+
+TEST(Program, ParseOfRealDemosWithoutAMatchFails) {
+  if (!std::filesystem::is_directory(kSamples)) GTEST_SKIP() << "no sample demos at " << kSamples;
+  // The samples are seconds long: none holds a finished round. The other
+  // game's demos are refused by the parser.
+  const std::pair<const char*, const char*> cases[] = {
+      {"cs2_14065_de_nuke.dem", "В записи не найдено законченных раундов матча."},
+      {"not_cs2/deadlock_10423_dl_midtown.dem", nullptr},
+  };
+  for (auto [file, message] : cases) {
+    SCOPED_TRACE(file);
+    auto run = runProgram(KESTRUM_PROGRAM, {"-parse", (kSamples / file).string()});
+    ASSERT_EQ(run.failure, "");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    if (message) {
+      EXPECT_EQ(run.shown.substr(0, run.shown.find_last_not_of('\n') + 1), message);
+    } else {
+      EXPECT_NE(run.shown, "");
+    }
+  }
+}
+
 TEST(Program, ParsePrintsOneDemoAsOneJSONLine) {
-#ifndef KESTRUM_HAVE_ANALYSIS
-  GTEST_SKIP() << "the demo analysis is not part of this build";
-#else
-  const std::filesystem::path demo =
-      std::filesystem::path(KESTRUM_SHARED_DEMOS) / "cs2_14065_de_nuke.dem";
-  if (!std::filesystem::exists(demo)) GTEST_SKIP() << "sample demos not found at " << demo;
-  auto run = runProgram(KESTRUM_PROGRAM, {"-parse", demo.string()});
+  // A scripted 24-round match, written from its script at build time.
+  const std::filesystem::path demo = KESTRUM_SCENARIO_DEMOS "/full_match.dem";
+  if (!std::filesystem::exists(demo)) GTEST_SKIP() << "scenario demo not built: " << demo;
+  auto run = runProgram(KESTRUM_PROGRAM, {"-parse", demo.string(), "-serve"});
   ASSERT_EQ(run.failure, "");
-  EXPECT_EQ(run.exitCode, 0) << run.shown;
+  ASSERT_EQ(run.exitCode, 0) << run.shown;
   ASSERT_FALSE(run.out.empty());
   EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line, ending in a line feed";
-  EXPECT_NE(run.out.find(R"("id":"analysis")"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(R"("name":"cs2_14065_de_nuke.dem")"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find(R"("path")"), std::string::npos) << "the path is never written";
-  EXPECT_EQ(run.out.find("shared"), std::string::npos) << "the path is never written";
-#endif
+  EXPECT_EQ(run.out.rfind(R"({"id":"analysis","name":"full_match.dem",)", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.find("scenario-demos"), std::string::npos) << "the path is never written";
 }
+#endif
 
 }  // namespace
 }  // namespace kestrum
