@@ -110,7 +110,21 @@ class BitReader {
       pos_ += n * 8;
       return;
     }
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(read(8));
+    if (n * 8 > bitsLeft()) {
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(read(8));
+      return;
+    }
+    // Whole message bodies are copied this way; two neighbouring bytes make
+    // each output byte, which is far cheaper than n separate reads.
+    const uint8_t* src = data_ + (pos_ >> 3);
+    unsigned shift = pos_ & 7;
+    size_t whole = n;
+    // The byte after the last one is only read when it exists.
+    if ((pos_ >> 3) + n >= size_) --whole;
+    for (size_t i = 0; i < whole; ++i)
+      out[i] = static_cast<uint8_t>((src[i] >> shift) | (src[i + 1] << (8 - shift)));
+    pos_ += whole * 8;
+    if (whole < n) out[whole] = static_cast<uint8_t>(read(8));
   }
 
   // A pointer to n whole bytes when the reader is byte aligned, else null.

@@ -1,5 +1,7 @@
 #include "dem/entities.h"
 
+#include <algorithm>
+
 #include "dem/proto_reader.h"
 
 namespace dem {
@@ -37,11 +39,24 @@ const Entity* Entities::byEventHandle(int64_t handle) const {
 }
 
 bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecoder*& decoder, Prop& prop,
-                       const Field*& polymorphic) const {
-  const Serializer* s = e.cls->serializer;
+                       const Field*& polymorphic) {
   prop = kPropNone;
   polymorphic = nullptr;
-  for (int i = 0; i < path.len; ++i) {
+  int i = 0;
+  const Serializer* s = e.cls->serializer;
+  if (cache_.valid) {
+    int common = 0;
+    int shorter = std::min(cache_.path.len, path.len);
+    while (common < shorter && cache_.path.v[common] == path.v[common]) ++common;
+    i = std::min(common, cache_.path.len - 1);
+    if (cache_.element[i]) --i;  // resume at the vector the element belongs to
+    s = cache_.serializer[i];
+  }
+  cache_.valid = false;
+  cache_.path = path;
+  for (; i < path.len; ++i) {
+    cache_.serializer[i] = s;
+    cache_.element[i] = false;
     int32_t index = path.v[i];
     if (index < 0 || static_cast<size_t>(index) >= s->fields.size()) return false;
     const Field* f = s->fields[static_cast<size_t>(index)];
@@ -51,23 +66,25 @@ bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecode
         if (!last) return false;
         decoder = &f->decoder;
         prop = s->props[static_cast<size_t>(index)];
+        cache_.valid = true;
         return true;
       case FieldModel::FixedArray:
         if (path.len != i + 2) return false;
         decoder = &f->element;
+        cache_.element[i + 1] = true;
+        cache_.valid = true;
         return true;
       case FieldModel::VarArray:
-        if (last) {
-          decoder = &kLengthDecoder;
-          return true;
-        }
-        if (path.len != i + 2) return false;
-        decoder = &f->element;
+        if (!last && path.len != i + 2) return false;
+        decoder = last ? &kLengthDecoder : &f->element;
+        if (!last) cache_.element[i + 1] = true;
+        cache_.valid = true;
         return true;
       case FieldModel::FixedTable: {
         if (last) {
           decoder = &f->decoder;
           if (!f->polymorphic.empty()) polymorphic = f;
+          cache_.valid = true;
           return true;
         }
         const Serializer* child = f->child;
@@ -79,10 +96,13 @@ bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecode
       case FieldModel::VarTable:
         if (last) {
           decoder = &kLengthDecoder;
+          cache_.valid = true;
           return true;
         }
         if (path.len < i + 3) return false;
         ++i;  // the element index; every element has the same fields
+        cache_.serializer[i] = nullptr;
+        cache_.element[i] = true;
         s = f->child;
         break;
     }
@@ -93,6 +113,7 @@ bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecode
 kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   if (!e.cls || !e.cls->serializer) return fail("entity of a class without serializer");
   paths_.clear();
+  cache_.valid = false;
   FieldPath fp;
   fp.v[0] = -1;
   fp.len = 1;
@@ -123,6 +144,7 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
         }
       }
       if (!found) e.polymorphic.emplace_back(polymorphic, chosen);
+      cache_.valid = false;  // later paths may walk into the new type
     }
   }
   if (r.overflowed()) return fail("entity data runs past the end");

@@ -96,7 +96,18 @@ class Entities {
  private:
   kestrum::Status applyBaseline(Entity& e, std::span<const uint8_t> bytes, bool strict);
   bool resolve(const Entity& e, const FieldPath& path, const FieldDecoder*& decoder, Prop& prop,
-               const Field*& polymorphic) const;
+               const Field*& polymorphic);
+
+  // The walk of the previous path of the current record. Paths arrive in
+  // order and mostly differ in their last component only, so the walk
+  // resumes where the two paths part.
+  struct ResolveCache {
+    bool valid = false;
+    FieldPath path;
+    std::array<const Serializer*, kMaxFieldPathDepth> serializer{};  // where v[i] indexes a field
+    std::array<bool, kMaxFieldPathDepth> element{};                  // v[i] is a vector element index
+  };
+  ResolveCache cache_;
 
   std::vector<std::unique_ptr<Entity>> table_;
   std::vector<FieldPath> paths_;  // reused by every record

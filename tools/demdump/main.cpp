@@ -5,9 +5,11 @@
 //
 // One line per event ("header", "round_start", "freeze_end" with the
 // participants, "kill", "disconnect", "round_end", "frame" with --frames),
-// then one "summary" line with the state at the end. --floor only reads and
-// decompresses the commands (the benchmark's floor). Exit code 1 when a file
+// then one "summary" line with the state at the end and the time the parse
+// took. --floor only reads and decompresses the commands (the benchmark's
+// floor) and prints one "floor" line. Exit code 1 when a file
 // fails to parse; the error is printed as an "error" line.
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -90,15 +92,25 @@ int dump(const std::string& path, const dem::Settings& settings, bool frames, bo
            ",\"winner\":" + std::to_string(e.winner) + "}");
     });
   };
+  auto started = std::chrono::steady_clock::now();
   auto status = parser.run(path, setup, floorOnly);
+  double parseMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  char msText[32];
+  std::snprintf(msText, sizeof msText, "%.3f", parseMs);
   if (!status) {
     line("{\"type\":\"error\",\"file\":" + quote(path) + ",\"error\":" + quote(status.error().message()) + "}");
     return 1;
+  }
+  if (floorOnly) {
+    line("{\"type\":\"floor\",\"file\":" + quote(path) + ",\"commands\":" + std::to_string(parser.stats().commands) +
+         ",\"parseMs\":" + msText + "}");
+    return 0;
   }
   const auto& h = parser.header();
   const auto& st = parser.stats();
   const auto& es = parser.entities().stats();
   std::string s = "{\"type\":\"summary\",\"file\":" + quote(path);
+  s += std::string(",\"parseMs\":") + msText;
   s += ",\"networkProtocol\":" + std::to_string(h.networkProtocol);
   s += ",\"buildNum\":" + std::to_string(h.buildNum);
   s += ",\"serverStartTick\":" + std::to_string(h.serverStartTick);
