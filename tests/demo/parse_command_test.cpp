@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -88,6 +89,47 @@ TEST_F(ParseCommand, ScenarioDemosPrintTheExpectedDemo) {
     ++checked;
   }
   EXPECT_GT(checked, 0u);
+#endif
+}
+
+// The full match is too long to write out by hand; these are the facts of
+// its script that only a whole match shows.
+TEST_F(ParseCommand, FullMatchKeepsItsNameAcrossTheSwapAndFindsBothPistolRounds) {
+#ifndef KESTRUM_DEMOWRITER
+  GTEST_SKIP() << "the demo writer is not part of this build";
+#else
+  const ProgramRun run = runProgram(KESTRUM_PROGRAM, {"-parse", scenarioDemo("full_match").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.failure << run.shown;
+  const auto demo = nlohmann::json::parse(run.out);
+  EXPECT_EQ(demo["rounds"], 24);
+  EXPECT_EQ(demo["match"], "Alpha vs Beta");
+  EXPECT_EQ(demo["teams"], nlohmann::json({"Alpha", "Beta"}));
+  EXPECT_EQ(demo["roundTimeline"].size(), 24u);
+
+  std::map<std::string, nlohmann::json> byID;
+  for (const auto& m : demo["moments"]) {
+    byID[m["id"]] = m;
+    EXPECT_GT(m["tick"], 3000) << "a warm-up kill became a moment: " << m["id"];
+  }
+  const struct {
+    const char* id;
+    const char* side;
+    const char* team;
+    nlohmann::json buy;
+  } want[] = {
+      {"analysis-1-76561198000000002", "CT", "Alpha", {{"kind", "pistol"}, {"equipment", 4000}, {"players", 5}}},
+      {"analysis-13-76561198000000009", "CT", "Beta", {{"kind", "pistol"}, {"equipment", 4000}, {"players", 5}}},
+      {"analysis-14-76561198000000001", "T", "Alpha", {{"kind", "full"}, {"equipment", 22000}, {"players", 5}}},
+  };
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.id);
+    ASSERT_TRUE(byID.contains(w.id));
+    const auto& m = byID[w.id];
+    EXPECT_EQ(m["side"], w.side);
+    EXPECT_EQ(m["team"], w.team);
+    EXPECT_EQ(m["kills"].size(), 3u);
+    EXPECT_EQ(m["opponentBuy"], w.buy);
+  }
 #endif
 }
 
