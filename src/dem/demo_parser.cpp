@@ -16,7 +16,7 @@ using kestrum::fail;
 
 namespace {
 
-constexpr int32_t kSlotNone = -1;
+constexpr size_t kMaxConVars = 1 << 14;
 
 // Order of a packet's messages: ticks and string tables first (entity
 // creation needs the baselines), entities last, so that game events are
@@ -276,6 +276,8 @@ Status DemoParser::readConVars(std::span<const uint8_t> body) {
         if (cvar.field() == 2) value = cvar.str();
       }
       if (cvar.error()) return fail("corrupt convars");
+      // The game replicates a few dozen; the cap keeps memory bounded.
+      if (convars_.size() >= kMaxConVars && !convars_.contains(name)) return fail("too many console variables");
       convars_.insert_or_assign(std::string(name), std::string(value));
     }
     if (list.error()) return fail("corrupt convars");
@@ -373,9 +375,14 @@ Status DemoParser::readStringTableSnapshot(std::span<const uint8_t> payload) {
       StringTableEntry& entry = table->entries[static_cast<size_t>(index)];
       while (item.next()) {
         if (item.field() == 1) entry.key = std::string(item.str());
-        if (item.field() == 2) entry.value.assign(item.bytes().begin(), item.bytes().end());
+        if (item.field() == 2) {
+          table->valueBytes -= entry.value.size();
+          entry.value.assign(item.bytes().begin(), item.bytes().end());
+          table->valueBytes += entry.value.size();
+        }
       }
       if (item.error()) return fail("corrupt string table snapshot");
+      if (table->valueBytes > kMaxStringTableBytes) return fail("string table too large");
       changed_.push_back(index++);
     }
     tableEntriesChanged(*table, changed_);

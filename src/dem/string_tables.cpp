@@ -88,6 +88,7 @@ kestrum::Status StringTable::readEntries(std::span<const uint8_t> data, int32_t 
     StringTableEntry& entry = entries[static_cast<size_t>(index)];
     if (hasKey) entry.key = key;
     if (hasValue) {
+      valueBytes -= entry.value.size();
       value.resize((bits + 7) / 8);
       size_t whole = bits / 8;
       r.readBytes(value.data(), whole);
@@ -103,6 +104,8 @@ kestrum::Status StringTable::readEntries(std::span<const uint8_t> data, int32_t 
       } else {
         entry.value = value;
       }
+      valueBytes += entry.value.size();
+      if (valueBytes > kMaxStringTableBytes) return fail("string table too large");
     }
     changed.push_back(static_cast<int32_t>(index));
   }

@@ -14,6 +14,8 @@
 namespace dem {
 
 inline constexpr int32_t kMaxStringTableEntries = 1 << 16;
+// Kept values of one table together; real tables hold well under 1 MiB.
+inline constexpr size_t kMaxStringTableBytes = 64u << 20;
 
 struct StringTableEntry {
   std::string key;
@@ -30,6 +32,7 @@ struct StringTable {
   int32_t flags = 0;
   bool varintBitCounts = false;
   std::vector<StringTableEntry> entries;  // kept kinds only
+  size_t valueBytes = 0;                   // sum of the kept values' sizes
 
   // Decodes `count` entries of `data` (already decompressed) into entries.
   // `changed` gets every entry index touched, in order.
