@@ -20,6 +20,8 @@ struct MomentCase {
   std::vector<std::string> moments;
 };
 
+void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.name; }
+
 class MomentsTest : public ::testing::TestWithParam<MomentCase> {};
 
 TEST_P(MomentsTest, FindsExactlyTheseMoments) {

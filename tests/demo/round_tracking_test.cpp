@@ -23,6 +23,8 @@ struct TimelineCase {
   std::vector<DemoRound> timeline;
 };
 
+void PrintTo(const TimelineCase& c, std::ostream* os) { *os << c.name; }
+
 class TimelineTest : public ::testing::TestWithParam<TimelineCase> {};
 
 TEST_P(TimelineTest, CountsRoundsAndKeepsTheTimeline) {
@@ -111,6 +113,8 @@ struct BuyCase {
   std::optional<teamBuy> tBuy;
 };
 
+void PrintTo(const BuyCase& c, std::ostream* os) { *os << c.name; }
+
 class BuyTest : public ::testing::TestWithParam<BuyCase> {};
 
 // The T buy shows on Alice's two-kill moment as her opponents' buy.
@@ -181,6 +185,8 @@ struct NamingCase {
   std::string match;
   std::vector<std::string> teams;
 };
+
+void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.name; }
 
 class NamingTest : public ::testing::TestWithParam<NamingCase> {};
 
@@ -285,6 +291,8 @@ struct FailureCase {
   std::function<void(Lineup&)> play;
   std::string message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class FailureTest : public ::testing::TestWithParam<FailureCase> {};
 
