@@ -7,20 +7,23 @@
 #   bench/parser/run.sh [extra.dem ...]
 #
 # Files: every CS2 demo of the shared sample folder (KESTRUM_SHARED_DEMOS, by
-# default ../shared/demos beside the checkout) plus any given as arguments.
+# default ../shared/demos beside the checkout) plus any given as arguments
+# (the big generated match of tools/demowriter is the headline file).
 # The peer is installed with npm into a scratch folder outside the repository
 # (KESTRUM_BENCH_DIR, default ~/.cache/kestrum-bench); it is never a
-# dependency of the product. Each measurement is the best of RUNS (default 3).
+# dependency of the product. Each figure is the best of RUNS runs (default 3).
 #
-# Printed per file and in total: wall time and peak memory (max RSS) of
-#   ours   - demdump, the whole process;
-#   floor  - demdump --floor: reading and decompressing, no decoding;
-#   theirs - time inside the peer's parse calls, and the node process's peak
-#            memory less that of node with the package loaded and idle;
-# and the ratios ours/theirs and ours/floor.
+# Columns, per file:
+#   ours_ms / theirs_ms  CPU time of the parse, measured inside each process
+#                        (CPU rather than wall time: a shared machine's load
+#                        would otherwise decide the result)
+#   floor_ms             demdump --floor: reading and snappy-decompressing the
+#                        same file without decoding
+#   ours_MB / theirs_MB  peak memory (max RSS); for the peer, less the peak of
+#                        node with the package loaded and idle
+#   t_ratio, m_ratio     ours / theirs;  x_floor  ours / floor
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
 runs="${RUNS:-3}"
 shared="${KESTRUM_SHARED_DEMOS:-$(cd .. && pwd)/shared/demos}"
 scratch="${KESTRUM_BENCH_DIR:-$HOME/.cache/kestrum-bench}"
@@ -29,7 +32,7 @@ build=build-bench
 command -v /usr/bin/time >/dev/null || { echo "needs GNU time (/usr/bin/time)"; exit 1; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUM_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target demdump >/dev/null
-demdump="$root/$build/tools/demdump/demdump"
+demdump="$PWD/$build/tools/demdump/demdump"
 
 mkdir -p "$scratch"
 if [ ! -d "$scratch/node_modules/@laihoe/demoparser2" ]; then
@@ -44,59 +47,57 @@ fi
 files+=("$@")
 [ ${#files[@]} -gt 0 ] || { echo "no demo files (shared folder missing and none given)"; exit 1; }
 
-# best_of <cmd...>: prints "seconds maxrss_kb" of the fastest of $runs runs
-# and the command's output of that run in $last_out.
-best_of() {
-  local best_t="" best_m="" t m out
+calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
+lt() { awk "BEGIN { exit !($1 < $2) }"; }
+
+# measure <cmd...>: runs the command $runs times; sets CPU_MS (the smallest
+# "cpuMs" it printed, empty when none), RSS_KB (that run's max RSS) and OUT.
+measure() {
+  CPU_MS=""; RSS_KB=""; OUT=""
+  local out ms kb
   for ((i = 0; i < runs; i++)); do
-    out=$( { /usr/bin/time -f "__time %e %M" "$@" 2>&1 1>&3 3>&-; } 3>&1 )
-    t=$(printf '%s\n' "$out" | awk '/^__time/ {print $2}')
-    m=$(printf '%s\n' "$out" | awk '/^__time/ {print $3}')
-    if [ -z "$best_t" ] || awk "BEGIN{exit !($t < $best_t)}"; then best_t=$t; best_m=$m; last_out=$out; fi
+    out=$( { /usr/bin/time -f "__rss %M" "$@" 2>&1; } || true )
+    ms=$(printf '%s\n' "$out" | sed -n 's/.*"cpuMs":\([0-9.]*\).*/\1/p' | tail -1)
+    kb=$(printf '%s\n' "$out" | awk '/^__rss/ { print $2 }')
+    [ -n "$ms" ] || { OUT=$out; return; }
+    if [ -z "$CPU_MS" ] || lt "$ms" "$CPU_MS"; then CPU_MS=$ms; RSS_KB=$kb; OUT=$out; fi
   done
-  echo "$best_t $best_m"
 }
 
-# The peer's fixed cost: node with the package loaded, doing nothing.
-read -r _ idle_mem < <(best_of node -e "require('$scratch/node_modules/@laihoe/demoparser2')")
+# The peer's fixed cost: node with the package loaded and idle.
+idle_kb=$( { /usr/bin/time -f "%M" node -e "require('$scratch/node_modules/@laihoe/demoparser2')" 2>&1; } | tail -1)
 
-printf '%-32s %9s %9s %9s %9s %9s %9s %8s %8s %8s\n' file ours_s ours_MB floor_s theirs_s theirs_MB ours/flr t_ratio m_ratio note
-tot_o=0; tot_om=0; tot_f=0; tot_t=0; tot_tm=0; tot_o_cmp=0; tot_om_cmp=0
+printf '%-30s %9s %9s %9s %9s %9s %8s %8s %8s  %s\n' file ours_ms floor_ms theirs_ms ours_MB theirs_MB x_floor t_ratio m_ratio note
+sum_o=0; sum_f=0; sum_oc=0; sum_t=0; peak_o=0; peak_oc=0; peak_t=0
 for f in "${files[@]}"; do
-  name=$(basename "$f")
-  read -r o_t o_m < <(best_of "$demdump" "$f")
-  ok_ours=$(printf '%s\n' "$last_out" | grep -c '"type":"error"' || true)
-  read -r f_t _ < <(best_of "$demdump" --floor "$f")
-  # The peer reports its own parse time; keep the best run.
-  t_best=""; t_mem=""; note=""
-  for ((i = 0; i < runs; i++)); do
-    line=$( { /usr/bin/time -f "__time %e %M" node "$scratch/peer.js" "$f" 2>&1; } )
-    ms=$(printf '%s\n' "$line" | sed -n 's/.*"parseMs":\([0-9.]*\).*/\1/p')
-    mem=$(printf '%s\n' "$line" | awk '/^__time/ {print $3}')
-    if [ -z "$ms" ]; then note="peer fails"; break; fi
-    if [ -z "$t_best" ] || awk "BEGIN{exit !($ms < $t_best)}"; then t_best=$ms; t_mem=$mem; fi
-  done
-  [ "$ok_ours" = 0 ] || note="ours fails"
-  o_mb=$(awk "BEGIN{printf \"%.1f\", $o_m/1024}")
-  flr=$(awk "BEGIN{printf \"%.2f\", ($f_t > 0 ? $o_t/$f_t : 0)}")
-  tot_o=$(awk "BEGIN{print $tot_o + $o_t}"); tot_f=$(awk "BEGIN{print $tot_f + $f_t}")
-  tot_om=$(awk "BEGIN{print ($o_m > $tot_om ? $o_m : $tot_om)}")
-  if [ -n "$t_best" ]; then
-    th_s=$(awk "BEGIN{printf \"%.3f\", $t_best/1000}")
-    th_kb=$(awk "BEGIN{v = $t_mem - $idle_mem; print (v > 1 ? v : 1)}")
-    th_mb=$(awk "BEGIN{printf \"%.1f\", $th_kb/1024}")
-    tr=$(awk "BEGIN{printf \"%.2f\", $o_t/$th_s}")
-    mr=$(awk "BEGIN{printf \"%.2f\", $o_m/$th_kb}")
-    tot_t=$(awk "BEGIN{print $tot_t + $th_s}"); tot_tm=$(awk "BEGIN{print ($th_kb > $tot_tm ? $th_kb : $tot_tm)}")
-    tot_o_cmp=$(awk "BEGIN{print $tot_o_cmp + $o_t}"); tot_om_cmp=$(awk "BEGIN{print ($o_m > $tot_om_cmp ? $o_m : $tot_om_cmp)}")
+  name=$(basename "$f"); note=""
+  measure "$demdump" "$f"
+  o_ms=$CPU_MS; o_kb=$RSS_KB
+  if [ -z "$o_ms" ] || printf '%s\n' "$OUT" | grep -q '"type":"error"'; then note="ours: error"; o_ms=${o_ms:-0}; o_kb=${o_kb:-0}; fi
+  measure "$demdump" --floor "$f"
+  f_ms=${CPU_MS:-0}
+  measure node "$scratch/peer.js" "$f"
+  t_ms=$CPU_MS; t_kb=$RSS_KB
+  sum_o=$(calc "$sum_o + $o_ms"); sum_f=$(calc "$sum_f + $f_ms")
+  lt "$peak_o" "$o_kb" && peak_o=$o_kb
+  xf=$(lt 0 "$f_ms" && calc "$o_ms / $f_ms" || echo -)
+  if [ -n "$t_ms" ]; then
+    t_kb=$(awk "BEGIN { v = $t_kb - $idle_kb; print (v > 1 ? v : 1) }")
+    tr=$(calc "$o_ms / $t_ms"); mr=$(calc "$o_kb / $t_kb")
+    sum_oc=$(calc "$sum_oc + $o_ms"); sum_t=$(calc "$sum_t + $t_ms")
+    lt "$peak_oc" "$o_kb" && peak_oc=$o_kb
+    lt "$peak_t" "$t_kb" && peak_t=$t_kb
+    t_mb=$(calc "$t_kb / 1024")
   else
-    th_s="-"; th_mb="-"; tr="-"; mr="-"
+    t_ms="-"; t_mb="-"; tr="-"; mr="-"
+    note="${note:+$note; }theirs: $(printf '%s\n' "$OUT" | sed -n 's/.*"error":"\([^"]*\)".*/\1/p' | head -1)"
   fi
-  printf '%-32s %9s %9s %9s %9s %9s %9s %8s %8s %8s\n' "${name:0:32}" "$o_t" "$o_mb" "$f_t" "$th_s" "$th_mb" "$flr" "$tr" "$mr" "$note"
+  printf '%-30s %9s %9s %9s %9s %9s %8s %8s %8s  %s\n' "${name:0:30}" "$o_ms" "$f_ms" "$t_ms" \
+    "$(calc "$o_kb / 1024")" "$t_mb" "$xf" "$tr" "$mr" "$note"
 done
 echo
-echo "total: ours $tot_o s (peak $(awk "BEGIN{printf \"%.1f\", $tot_om/1024}") MB), floor $tot_f s, ours/floor $(awk "BEGIN{printf \"%.2f\", ($tot_f > 0 ? $tot_o/$tot_f : 0)}")"
-if awk "BEGIN{exit !($tot_t > 0)}"; then
-  echo "on files both parse: ours $tot_o_cmp s vs theirs $tot_t s (ratio $(awk "BEGIN{printf \"%.2f\", $tot_o_cmp/$tot_t}")), peak memory $(awk "BEGIN{printf \"%.1f\", $tot_om_cmp/1024}") MB vs $(awk "BEGIN{printf \"%.1f\", $tot_tm/1024}") MB (ratio $(awk "BEGIN{printf \"%.2f\", $tot_om_cmp/$tot_tm}"))"
+echo "total (all files): ours $sum_o ms CPU, floor $sum_f ms, ours/floor $(lt 0 "$sum_f" && calc "$sum_o / $sum_f" || echo -), our peak $(calc "$peak_o / 1024") MB"
+if lt 0 "$sum_t"; then
+  echo "files both parse:  ours $sum_oc ms vs theirs $sum_t ms CPU (ratio $(calc "$sum_oc / $sum_t")); peak memory $(calc "$peak_oc / 1024") MB vs $(calc "$peak_t / 1024") MB (ratio $(calc "$peak_oc / $peak_t"))"
 fi
-echo "(peer idle: node with the package loaded peaks at $(awk "BEGIN{printf \"%.1f\", $idle_mem/1024}") MB; that is taken off its figures)"
+echo "(node with the peer loaded and idle peaks at $(calc "$idle_kb / 1024") MB; that is taken off the peer's memory)"

@@ -11,6 +11,7 @@
 // fails to parse; the error is printed as an "error" line.
 #include <chrono>
 #include <cinttypes>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -93,10 +94,12 @@ int dump(const std::string& path, const dem::Settings& settings, bool frames, bo
     });
   };
   auto started = std::chrono::steady_clock::now();
+  std::clock_t cpuStarted = std::clock();
   auto status = parser.run(path, setup, floorOnly);
   double parseMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  char msText[32];
-  std::snprintf(msText, sizeof msText, "%.3f", parseMs);
+  double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
+  char msText[64];
+  std::snprintf(msText, sizeof msText, "%.3f,\"cpuMs\":%.3f", parseMs, cpuMs);
   if (!status) {
     line("{\"type\":\"error\",\"file\":" + quote(path) + ",\"error\":" + quote(status.error().message()) + "}");
     return 1;
