@@ -35,16 +35,15 @@ void DemoFile::packet(uint32_t type, int64_t tick, const BitWriter& messages) {
   command(type, tick, p.str(), true);
 }
 
-void DemoFile::finish(int64_t lastTick, int frames, double tickInterval) {
+void DemoFile::finish(int64_t lastTick, int frames, std::optional<double> tickInterval) {
   std::memcpy(out_.data(), dem::kDemoMagic, 8);
   command(dem::kDemStop, lastTick, "", false);
   putLe32(out_, 12, static_cast<uint32_t>(out_.size()));
   command(dem::kDemSpawnGroups, lastTick, "", false);
   putLe32(out_, 8, static_cast<uint32_t>(out_.size()));
   ProtoWriter info;
-  info.floatField(1, static_cast<float>(static_cast<double>(lastTick) * tickInterval))
-      .int32(2, static_cast<int32_t>(lastTick))
-      .int32(3, frames);
+  if (tickInterval) info.floatField(1, static_cast<float>(static_cast<double>(lastTick) * *tickInterval));
+  info.int32(2, static_cast<int32_t>(lastTick)).int32(3, frames);
   command(dem::kDemFileInfo, lastTick, info.str(), false);
 }
 

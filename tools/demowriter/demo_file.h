@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,8 @@ class DemoFile {
   // A DEM_Packet / DEM_SignonPacket around a finished message stream.
   void packet(uint32_t type, int64_t tick, const BitWriter& messages);
   // Stop, SpawnGroups and FileInfo; fills in the header offsets. Call once.
-  void finish(int64_t lastTick, int frames, double tickInterval);
+  // Without a tick interval FileInfo carries no playback time.
+  void finish(int64_t lastTick, int frames, std::optional<double> tickInterval);
 
   const std::string& bytes() const { return out_; }
 

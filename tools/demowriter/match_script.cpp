@@ -110,7 +110,8 @@ Result<MatchScript> parseMatchScript(std::string_view text) {
     if (key == "map" && w.size() == 2) {
       s.map = w[1];
     } else if (key == "tickrate" && w.size() == 2) {
-      if (!number(w[1], s.tickRate) || s.tickRate <= 0) return bad("bad tick rate");
+      if (w[1] == "none") s.sendTickRate = false;
+      else if (!number(w[1], s.tickRate) || s.tickRate <= 0) return bad("bad tick rate");
     } else if (key == "maxrounds" && w.size() == 2) {
       int n = 0;
       if (w[1] == "none") s.maxRounds.reset();

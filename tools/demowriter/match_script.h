@@ -35,6 +35,7 @@ struct ScriptEvent {
 struct MatchScript {
   std::string map = "de_dust2";
   int tickRate = 64;
+  bool sendTickRate = true;  // false: the demo states no tick rate at all
   std::optional<int> maxRounds = 24;  // nullopt: the convar is not sent
   int build = 14160;
   bool nativeRoundEvents = false;

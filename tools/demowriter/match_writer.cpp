@@ -251,8 +251,9 @@ void Builder::signOn() {
   ProtoWriter server;
   server.int32(1, s_.build).int32(2, 2).boolean(3, false).boolean(4, true).int32(6, 'w')
       .int32(10, 64).int32(11, static_cast<int32_t>(schema_.classes().size()))
-      .int32(12, gotvSlot_).floatField(13, static_cast<float>(interval))
-      .bytes(14, "csgo").bytes(15, s_.map).bytes(16, "sky_dust").bytes(17, "Kestrum Test Server");
+      .int32(12, gotvSlot_);
+  if (s_.sendTickRate) server.floatField(13, static_cast<float>(interval));
+  server.bytes(14, "csgo").bytes(15, s_.map).bytes(16, "sky_dust").bytes(17, "Kestrum Test Server");
   addMessage(signon, dem::kSvcServerInfo, server.str());
   ProtoWriter cvars;
   auto cvar = [&](const std::string& name, const std::string& value) {
@@ -681,7 +682,8 @@ kestrum::Result<std::string> Builder::run(MatchStats* stats) {
     if (s_.movement || next >= s_.timeline.size()) ++tick;
     else tick = s_.timeline[next].tick;
   }
-  file_.finish(stats_.lastTick, stats_.packets, 1.0 / s_.tickRate);
+  file_.finish(stats_.lastTick, stats_.packets,
+               s_.sendTickRate ? std::optional<double>(1.0 / s_.tickRate) : std::nullopt);
   if (stats) *stats = stats_;
   return file_.bytes();
 }
