@@ -7,6 +7,7 @@
 #   3. a private Xvfb display, Managed=N (no window manager: without it every
 #      closed window costs Wine about 2 s), then ctest through Wine,
 #   4. checks of the program itself: GUI subsystem, no MinGW DLLs, -version.
+# Warnings are errors, as in CI; KESTRUM_WERROR=OFF relaxes that locally.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -57,7 +58,7 @@ fi
 
 t=$SECONDS
 say "configuring (preset windows)"
-cmake --preset windows -DKESTRUM_WERROR=ON >/dev/null
+cmake --preset windows -DKESTRUM_WERROR="${KESTRUM_WERROR:-ON}" >/dev/null
 say "building"
 cmake --build --preset windows
 say "build finished in $((SECONDS - t))s"

@@ -5,13 +5,17 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "main/command_line_windows.h"
 #include "main/run.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Output is exact bytes: "1.0.0\n" and JSON lines end in a bare line feed.
-  // (Without a redirected stream there is nothing to set, which is fine.)
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
+  // Started without redirection, a GUI program has no stream here (a negative
+  // descriptor), and _setmode must not be given one.
+  for (FILE* stream : {stdout, stderr}) {
+    if (int fd = _fileno(stream); fd >= 0) _setmode(fd, _O_BINARY);
+  }
   return kestrum::runProgram(kestrum::argumentsFromCommandLine(GetCommandLineW()));
 }

@@ -48,12 +48,7 @@ Status run(const Flags& flags) {
     case Mode::service:
       break;
   }
-  return runService(ServiceOptions{
-      .serve = flags.serve,
-      .dataDir = flags.data,
-      .readyEvent = flags.updateReadyEvent,
-      .cleanupDir = flags.updateCleanup,
-  });
+  return runService(flags.serve, flags.data, flags.updateReadyEvent, flags.updateCleanup);
 }
 
 int runProgram(std::span<const std::string> args) {

@@ -8,15 +8,12 @@
 
 namespace kestrum {
 
-struct ServiceOptions {
-  bool serve = false;        // -serve: print the address, no window
-  std::string dataDir;       // -data, possibly empty (then the default folder)
-  std::string readyEvent;    // -update-ready-event, possibly empty
-  std::string cleanupDir;    // -update-cleanup, possibly empty
-};
-
-// Returns when the window has been closed or, with serve, only when serving
-// fails. A start-up failure is returned for the error box.
-Status runService(const ServiceOptions& options);
+// Starts the service with the values of -serve, -data, -update-ready-event
+// and -update-cleanup (each text possibly empty; an empty dataDir means the
+// default data folder). Returns when the window has been closed or, with
+// serve, only when serving fails. A start-up failure is returned for the
+// error box.
+Status runService(bool serve, const std::string& dataDir, const std::string& readyEvent,
+                  const std::string& cleanupDir);
 
 }  // namespace kestrum

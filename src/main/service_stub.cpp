@@ -4,7 +4,7 @@
 
 namespace kestrum {
 
-Status runService(const ServiceOptions&) {
+Status runService(bool, const std::string&, const std::string&, const std::string&) {
   return fail("the service is not available in this build yet");
 }
 

@@ -4,11 +4,28 @@
 #include <fstream>
 #include <sstream>
 
-#include "desktop/wide_text_windows.h"
 #include "run_program.h"
 
 namespace kestrum::testing {
 namespace {
+
+// Kept here rather than taken from the product, so that any test target can
+// compile this runner on its own.
+std::wstring wideFromUtf8(const std::string& s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string utf8FromWide(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                      nullptr);
+  return s;
+}
 
 // One argument quoted so that CommandLineToArgvW gives it back unchanged.
 std::wstring quoteArgument(const std::wstring& arg) {
