@@ -91,13 +91,13 @@ std::string cleanPath(std::string_view path, PathStyle style) {
       while (r < n && !isSeparator(rest[r], style)) out.push_back(rest[r++]);
     }
   }
-  if (out.empty()) out = ".";
+  if (out.empty()) out.push_back('.');
 
   // A relative Windows path whose first element holds a colon ("a:b") would
   // read back as a drive; keep it relative.
   if (style == PathStyle::windows && volume == 0 && !rooted) {
     const size_t firstEnd = out.find(sep);
-    if (out.substr(0, firstEnd).find(':') != std::string::npos) out.insert(0, std::string(".") + sep);
+    if (out.substr(0, firstEnd).find(':') != std::string::npos) out.insert(out.begin(), {'.', sep});
   }
   return withSeparators(path.substr(0, volume), style) + out;
 }

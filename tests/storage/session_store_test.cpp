@@ -219,7 +219,8 @@ TEST(SessionStore, ConcurrentChangesAreAllWrittenAndTheFileStaysValid) {
   for (int t = 0; t < kThreads; ++t) {
     writers.emplace_back([&, t] {
       for (int i = 0; i < kChanges; ++i) {
-        const std::string moment = "t" + std::to_string(t) + "-" + std::to_string(i);
+        std::string moment = "t";
+        moment.append(std::to_string(t)).append("-").append(std::to_string(i));
         EXPECT_TRUE(store->change("0001", rate(moment, 1 + i % 5)));
         if (i % 5 == 0) {
           EXPECT_TRUE(store->change("", nullptr));

@@ -1,0 +1,118 @@
+// The cost of one change on a large store: 200 sessions with 200 starred
+// moments each. Every change rewrites the whole file, so it is shown beside
+// its parts measured alone: the working copy of the data (shared
+// dictionaries, as the store makes it, and a deep copy for comparison), the
+// JSON encoding, and writing the file by replacement.
+//
+//   session_store_bench [--changes N]
+//
+// Wall time, median of N changes (default 15).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench_data.h"
+#include "storage/json_file.h"
+#include "storage/session_store.h"
+#include "storage/sessions_json.h"
+
+namespace {
+
+using namespace kestrum;
+using Clock = std::chrono::steady_clock;
+
+template <class Work>
+double medianMilliseconds(int runs, const Work& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    work(i);
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+sessionData largeStore(int sessions, int favorites) {
+  sessionData data;
+  for (int s = 1; s <= sessions; ++s) {
+    Session session;
+    char id[16];
+    std::snprintf(id, sizeof id, "%04d", s);
+    session.ID = id;
+    session.Folder = "/home/player/demos/season-" + std::to_string(s);
+    session.Updated = LocalTime::now();
+    auto stars = std::make_shared<std::map<std::string, Favorite>>();
+    for (int f = 0; f < favorites; ++f) {
+      char demoID[33];
+      std::snprintf(demoID, sizeof demoID, "%08x%08x%016x", s, f / 10, 0x5eed);
+      Favorite favorite{bench::sampleInfo(demoID), bench::sampleMoment(demoID, f % 10)};
+      stars->emplace(favorite.Moment.ID, std::move(favorite));
+    }
+    session.Favorites = std::move(stars);
+    data.Sessions.push_back(std::move(session));
+  }
+  data.Next = sessions + 1;
+  data.Last = data.Sessions.back().ID;
+  data.Folders = std::vector<std::string>{"/home/player/demos/season-1"};
+  return data;
+}
+
+sessionData deepCopy(const sessionData& data) {
+  sessionData copy = data;
+  for (Session& s : copy.Sessions) {
+    s.Favorites = std::make_shared<const std::map<std::string, Favorite>>(*s.Favorites);
+  }
+  return copy;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int changes = 15;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--changes" && i + 1 < argc) changes = std::max(1, std::atoi(argv[++i]));
+  }
+  std::random_device random;
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kestrum-store-bench-" + std::to_string(random()));
+  std::filesystem::create_directories(dir);
+  const sessionData data = largeStore(200, 200);
+  if (!writeJSON(dir / "sessions.json", data)) return 1;
+  const auto fileSize = std::filesystem::file_size(dir / "sessions.json");
+
+  std::unique_ptr<SessionStore> store;
+  const double openMs = medianMilliseconds(1, [&](int) { store = std::move(newStore(dir).value()); });
+
+  const double changeMs = medianMilliseconds(changes, [&](int i) {
+    const std::string id = data.Sessions[static_cast<size_t>(i * 37) % data.Sessions.size()].ID;
+    const auto changed = store->change(id, [i](Session& s, sessionData&) {
+      s.Ratings = withEntry(s.Ratings, "moment-" + std::to_string(i), int64_t{1 + i % 5});
+    });
+    if (!changed) std::abort();
+  });
+  const sessionData current = store->list();
+  const double sharedCopyMs = medianMilliseconds(changes, [&](int) { sessionData copy = current; });
+  const double deepCopyMs = medianMilliseconds(changes, [&](int) { sessionData copy = deepCopy(current); });
+  std::string text;
+  const double encodeMs = medianMilliseconds(changes, [&](int) { text = json::encode(current).value(); });
+  const double writeMs = medianMilliseconds(changes, [&](int) {
+    if (!writeFileReplacing(dir / "copy.json", text)) std::abort();
+  });
+  std::filesystem::remove_all(dir);
+
+  std::printf("store of 200 sessions x 200 favourites, file %.1f MB, opened in %.0f ms\n",
+              fileSize / 1e6, openMs);
+  std::printf("  change (median of %d)   %8.1f ms\n", changes, changeMs);
+  std::printf("    working copy, shared  %8.3f ms\n", sharedCopyMs);
+  std::printf("    working copy, deep    %8.1f ms (for comparison)\n", deepCopyMs);
+  std::printf("    JSON encode           %8.1f ms\n", encodeMs);
+  std::printf("    file write + rename   %8.1f ms\n", writeMs);
+  return 0;
+}
