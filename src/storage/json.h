@@ -20,6 +20,7 @@
 // std::optional and std::shared_ptr of supported types.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -346,10 +347,18 @@ Status readValue(const Value& j, T& v, const Step* at) {
 
 template <class T>
 Result<std::string> encode(const T& value) {
+  // Texts of one type tend to keep their size from one write to the next
+  // (the sessions file is rewritten whole on every change): reserving what
+  // the last one needed spares the copies of a growing string, which
+  // otherwise cost more than the writing itself for a large file.
+  static std::atomic<size_t> lastSize{0};
   detail::Encoder e;
+  const size_t hint = lastSize.load(std::memory_order_relaxed);
+  e.out.reserve(hint + hint / 8);
   detail::writeValue(e, value);
   if (!e.error.empty()) return fail(std::move(e.error));
   e.out.push_back('\n');
+  lastSize.store(e.out.size(), std::memory_order_relaxed);
   return std::move(e.out);
 }
 
