@@ -18,7 +18,7 @@ const FieldDecoder kLengthDecoder{};  // unsigned varint: a vector's new length
 
 }  // namespace
 
-Entities::Entities() : table_(kMaxEntities) { paths_.reserve(1024); }
+Entities::Entities() : table_(kMaxEntities) { steps_.reserve(1024); }
 
 void Entities::clear() {
   for (auto& e : table_) e.reset();
@@ -44,6 +44,15 @@ bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecode
   polymorphic = nullptr;
   int i = 0;
   const Serializer* s = e.cls->serializer;
+  // Plain top-level fields need no walk and leave the cache as it is.
+  if (path.len == 1) {
+    auto index = static_cast<uint32_t>(path.v[0]);
+    if (index < s->fields.size() && s->fields[index]->model == FieldModel::Simple) {
+      decoder = &s->fields[index]->decoder;
+      prop = s->props[index];
+      return true;
+    }
+  }
   if (cache_.valid) {
     int common = 0;
     int shorter = std::min(cache_.path.len, path.len);
@@ -112,43 +121,66 @@ bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecode
 
 kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   if (!e.cls || !e.cls->serializer) return fail("entity of a class without serializer");
+  // Paths are resolved as they are read. Only once a path names a
+  // polymorphic pointer, whose value (read later) can change the fields
+  // below it, are the remaining paths kept and resolved at value time.
+  steps_.clear();
   paths_.clear();
   cache_.valid = false;
+  bool late = false;
   FieldPath fp;
   fp.v[0] = -1;
   fp.len = 1;
+  const uint16_t* table = fieldPathDecodeTable();
   for (;;) {
     if (r.overflowed()) return fail("entity data runs past the end");
-    FieldPathOp op = readFieldPathOp(r);
-    if (op == FieldPathOp::FieldPathEncodeFinish) break;
-    if (!applyFieldPathOp(op, fp, r)) return fail("corrupt field path");
-    if (paths_.size() >= kMaxPathsPerRecord) return fail("too many field paths in one record");
-    paths_.push_back(fp);
-  }
-  for (const FieldPath& path : paths_) {
-    const FieldDecoder* decoder;
-    Prop prop;
-    const Field* polymorphic;
-    if (!resolve(e, path, decoder, prop, polymorphic))
-      return fail("field path outside the fields of " + e.cls->name);
-    std::string* text = prop == kPropText ? &e.text : nullptr;
-    int64_t value = decodeValue(*decoder, r, text);
-    if (prop != kPropNone && prop != kPropText) e.props[static_cast<size_t>(prop)] = value;
-    if (polymorphic && value >= 1 && static_cast<size_t>(value) <= polymorphic->polymorphic.size()) {
-      const Serializer* chosen = polymorphic->polymorphic[static_cast<size_t>(value - 1)];
-      bool found = false;
-      for (auto& [field, current] : e.polymorphic) {
-        if (field == polymorphic) {
-          current = chosen;
-          found = true;
-        }
-      }
-      if (!found) e.polymorphic.emplace_back(polymorphic, chosen);
-      cache_.valid = false;  // later paths may walk into the new type
+    FieldPathOp op = readFieldPathOp(r, table);
+    if (op == FieldPathOp::PlusOne) {
+      fp.last() = static_cast<int32_t>(int64_t{fp.last()} + 1);  // by far the most common op
+    } else if (op == FieldPathOp::FieldPathEncodeFinish) {
+      break;
+    } else if (!applyFieldPathOp(op, fp, r)) {
+      return fail("corrupt field path");
     }
+    if (steps_.size() + paths_.size() >= kMaxPathsPerRecord) return fail("too many field paths in one record");
+    if (late) {
+      paths_.push_back(fp);
+      continue;
+    }
+    Step step;
+    if (!resolve(e, fp, step.decoder, step.prop, step.polymorphic))
+      return fail("field path outside the fields of " + e.cls->name);
+    steps_.push_back(step);
+    late = step.polymorphic != nullptr;
+  }
+  for (const Step& step : steps_) decodeStep(e, step, r);
+  for (const FieldPath& path : paths_) {
+    Step step;
+    if (!resolve(e, path, step.decoder, step.prop, step.polymorphic))
+      return fail("field path outside the fields of " + e.cls->name);
+    decodeStep(e, step, r);
   }
   if (r.overflowed()) return fail("entity data runs past the end");
   return {};
+}
+
+void Entities::decodeStep(Entity& e, const Step& step, BitReader& r) {
+  std::string* text = step.prop == kPropText ? &e.text : nullptr;
+  int64_t value = decodeValue(*step.decoder, r, text);
+  if (step.prop != kPropNone && step.prop != kPropText) e.props[static_cast<size_t>(step.prop)] = value;
+  const Field* polymorphic = step.polymorphic;
+  if (polymorphic && value >= 1 && static_cast<size_t>(value) <= polymorphic->polymorphic.size()) {
+    const Serializer* chosen = polymorphic->polymorphic[static_cast<size_t>(value - 1)];
+    bool found = false;
+    for (auto& [field, current] : e.polymorphic) {
+      if (field == polymorphic) {
+        current = chosen;
+        found = true;
+      }
+    }
+    if (!found) e.polymorphic.emplace_back(polymorphic, chosen);
+    cache_.valid = false;  // later paths may walk into the new type
+  }
 }
 
 kestrum::Status Entities::applyBaseline(Entity& e, std::span<const uint8_t> bytes, bool strict) {
@@ -225,7 +257,7 @@ kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, c
         KESTRUM_TRY(applyBaseline(*slot, baselines.classBaseline(classId), strict));
       }
       slot->active = true;
-      before = slot->props;
+      if (slot->kind() != EntityKind::Other) before = slot->props;
       KESTRUM_TRY(readFields(*slot, r));
       ++stats_.creates;
       if (slot->kind() != EntityKind::Other) observer.entityChanged(*slot, before, !sameEntity);
@@ -234,7 +266,7 @@ kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, c
       if (!slot) return fail("update of an entity that does not exist");
       for (auto [entity, baseline] : alternates_)
         if (entity == index) KESTRUM_TRY(applyBaseline(*slot, baselines.baselineEntry(baseline), strict));
-      before = slot->props;
+      if (slot->kind() != EntityKind::Other) before = slot->props;
       KESTRUM_TRY(readFields(*slot, r));
       ++stats_.updates;
       if (slot->kind() != EntityKind::Other) observer.entityChanged(*slot, before, false);

@@ -110,7 +110,16 @@ class Entities {
   ResolveCache cache_;
 
   std::vector<std::unique_ptr<Entity>> table_;
-  std::vector<FieldPath> paths_;  // reused by every record
+  // One resolved path of a record: how to read its value, where it goes.
+  struct Step {
+    const FieldDecoder* decoder = nullptr;
+    Prop prop = kPropNone;
+    const Field* polymorphic = nullptr;
+  };
+  void decodeStep(Entity& e, const Step& step, BitReader& r);
+
+  std::vector<Step> steps_;       // reused by every record
+  std::vector<FieldPath> paths_;  // paths resolved late (after a polymorphic pointer)
   std::vector<std::pair<int32_t, int32_t>> alternates_;
   int classIdBits_ = 0;
   size_t live_ = 0;

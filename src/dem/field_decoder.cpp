@@ -152,7 +152,7 @@ FieldDecoder selectDecoder(const FieldSpec& spec) {
   return kindOnly(DecoderKind::VarUint32);
 }
 
-int64_t decodeValue(const FieldDecoder& d, BitReader& r, std::string* text) {
+int64_t decodeOtherValue(const FieldDecoder& d, BitReader& r, std::string* text) {
   switch (d.kind) {
     case DecoderKind::Bool: return r.readBit() ? 1 : 0;
     case DecoderKind::VarInt32: return r.readVarInt32();

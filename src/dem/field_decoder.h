@@ -58,7 +58,16 @@ FieldDecoder selectDecoder(const FieldSpec& spec);
 // Reads one value. Returns it as an integer for the integer kinds (bools as
 // 0/1, the polymorphic index for Polymorphic) and 0 otherwise. When `text`
 // is non-null a String value is stored there.
-int64_t decodeValue(const FieldDecoder& d, BitReader& r, std::string* text);
+int64_t decodeOtherValue(const FieldDecoder& d, BitReader& r, std::string* text);
+inline int64_t decodeValue(const FieldDecoder& d, BitReader& r, std::string* text) {
+  // The most frequent kinds inline; the rest out of line.
+  switch (d.kind) {
+    case DecoderKind::Bool: return r.readBit() ? 1 : 0;
+    case DecoderKind::VarUint32: return r.readVarUint32();
+    case DecoderKind::VarInt32: return r.readVarInt32();
+    default: return decodeOtherValue(d, r, text);
+  }
+}
 
 // The primitives, for tests.
 float readCoord(BitReader& r);

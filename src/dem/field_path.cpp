@@ -7,7 +7,7 @@
 namespace dem {
 namespace {
 
-constexpr int kMaxCodeLength = 17;
+constexpr int kMaxCodeLength = kFieldPathCodeBits;
 
 struct Node {
   uint32_t weight;
@@ -99,11 +99,9 @@ const std::array<FieldPathCode, 40>& fieldPathCodes() {
   return codes;
 }
 
-FieldPathOp readFieldPathOp(BitReader& r) {
-  static const DecodeTable& table = decodeTable();
-  uint16_t e = table.entries[r.peek(kMaxCodeLength)];
-  r.skip(e & 0xFF);
-  return static_cast<FieldPathOp>(e >> 8);
+const uint16_t* fieldPathDecodeTable() {
+  static const uint16_t* entries = decodeTable().entries.get();
+  return entries;
 }
 
 bool applyFieldPathOp(FieldPathOp op, FieldPath& fp, BitReader& r) {

@@ -35,8 +35,17 @@ struct FieldPathCode {
 // The code of every operation, built from kFieldPathOps.
 const std::array<FieldPathCode, 40>& fieldPathCodes();
 
+// The decoding table: indexed by the next 17 bits of the stream, each entry
+// is (op << 8 | code length).
+inline constexpr int kFieldPathCodeBits = 17;
+const uint16_t* fieldPathDecodeTable();
+
 // Reads one Huffman-coded operation.
-FieldPathOp readFieldPathOp(BitReader& r);
+inline FieldPathOp readFieldPathOp(BitReader& r, const uint16_t* table = fieldPathDecodeTable()) {
+  uint16_t e = table[r.peek(kFieldPathCodeBits)];
+  r.skip(e & 0xFF);
+  return static_cast<FieldPathOp>(e >> 8);
+}
 
 // Applies one operation (reading its operands). False when the path would
 // grow past kMaxFieldPathDepth or pop more than it has, which only happens
