@@ -34,6 +34,12 @@ void writeValue(BitWriter& w, const ResolvedField& f, const Value& v) {
   switch (f.kind) {
     case ValueKind::Bool:
     case ValueKind::PointerFlag: w.writeBit(asInt(v) != 0); break;
+    case ValueKind::Polymorphic: {
+      int64_t type = asInt(v);  // 0: not set
+      w.writeBit(type > 0);
+      w.writeUBitVar(static_cast<uint32_t>(type));
+      break;
+    }
     case ValueKind::VarUint:
     case ValueKind::VectorLength: w.writeVarUint64(static_cast<uint64_t>(asInt(v))); break;
     case ValueKind::VarInt: w.writeVarInt32(static_cast<int32_t>(asInt(v))); break;

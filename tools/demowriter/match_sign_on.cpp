@@ -56,6 +56,7 @@ void MatchBuilder::signOn() {
       const ResolvedField& f = schema_.resolve(cls, prop);
       switch (f.kind) {
         case ValueKind::PointerFlag: defaults[prop] = true; break;
+        case ValueKind::Polymorphic: defaults[prop] = int64_t{3}; break;  // the Noop rules
         case ValueKind::String: defaults[prop] = std::string(); break;
         case ValueKind::NoScale:
         case ValueKind::Quantized: defaults[prop] = 0.0f; break;

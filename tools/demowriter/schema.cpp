@@ -102,6 +102,18 @@ std::vector<SerializerDef> buildSerializers(bool nativeRoundEvents) {
                 plain("int32", "m_iScore"), plain("char[129]", "m_szTeamname"),
                 plain("int32", "m_scoreFirstHalf"), plain("int32", "m_scoreSecondHalf"),
                 plain("char[129]", "m_szClanTeamname")}});
+  // The game-mode rules behind a polymorphic pointer, as competitive
+  // servers send them (the writer always picks Noop).
+  s.push_back({"CCSGameModeRules", 0, {}});
+  s.push_back({"CCSGameModeRules_ArmsRace", 0,
+               {plain("CNetworkUtlVectorBase< CUtlString >", "m_WeaponSequence")}});
+  s.push_back({"CCSGameModeRules_Deathmatch", 0,
+               {gameTime("m_flDMBonusStartTime"), plain("float32", "m_flDMBonusTimeLength"),
+                plain("CUtlString", "m_sDMBonusWeapon")}});
+  s.push_back({"CCSGameModeRules_Noop", 0, {}});
+  FieldDef modeRules = nested("CCSGameModeRules*", "m_pGameModeRules", "CCSGameModeRules");
+  modeRules.polymorphic = {{"CCSGameModeRules_ArmsRace", 0}, {"CCSGameModeRules_Deathmatch", 0},
+                           {"CCSGameModeRules_Noop", 0}};
   SerializerDef rules{"CCSGameRules", 0,
                       {plain("bool", "m_bFreezePeriod"), plain("bool", "m_bWarmupPeriod"),
                        gameTime("m_fWarmupPeriodEnd"), plain("int32", "m_iFreezeTime"),
@@ -110,7 +122,7 @@ std::vector<SerializerDef> buildSerializers(bool nativeRoundEvents) {
                        plain("int32", "m_nRoundsPlayedThisPhase"), plain("bool", "m_bHasMatchStarted"),
                        plain("int32", "m_iRoundWinStatus"), plain("int32", "m_eRoundWinReason"),
                        plain("int32[30]", "m_iMatchStats_RoundResults"),
-                       plain("uint8", "m_nMatchEndCount")}};
+                       plain("uint8", "m_nMatchEndCount"), modeRules}};
   if (!nativeRoundEvents) {
     for (FieldDef f : {plain("int32", "m_iRoundEndWinnerTeam"), plain("int32", "m_eRoundEndReason"),
                        plain("CUtlString", "m_sRoundEndMessage"), plain("int32", "m_iRoundEndPlayerCount"),
@@ -218,9 +230,10 @@ const ResolvedField& Schema::resolve(const std::string& className, const std::st
     r.path.push_back(index);
     r.field = &f;
     if (dot == std::string::npos) {
-      r.kind = isPointer(f) ? ValueKind::PointerFlag
-               : isVector(f) ? ValueKind::VectorLength
-                             : scalarKind(f);
+      r.kind = !f.polymorphic.empty() ? ValueKind::Polymorphic
+               : isPointer(f)           ? ValueKind::PointerFlag
+               : isVector(f)            ? ValueKind::VectorLength
+                                        : scalarKind(f);
       break;
     }
     pos = dot + 1;
@@ -277,6 +290,11 @@ std::string Schema::sendTablesPayload() const {
       if (!f.child.empty()) fw.varint(7, sym(f.child)).varint(8, f.childVersion);
       fw.varint(9, sym(f.sendNode));
       if (!f.encoder.empty()) fw.varint(10, sym(f.encoder));
+      for (const auto& [name, version] : f.polymorphic) {
+        ProtoWriter type;
+        type.varint(1, sym(name)).varint(2, version);
+        fw.message(11, type);
+      }
       ProtoWriter holder;
       holder.message(3, fw);
       fieldsPart += holder.str();

@@ -28,6 +28,7 @@ enum class ValueKind {
   QAnglePrecise,  // 3 presence bits, 20-bit angles
   Quantized,      // quantized float of the field
   PointerFlag,    // "is set" bit of a pointer field
+  Polymorphic,    // "is set" bit and the 1-based index of the active type
   VectorLength,   // element count of a vector field
 };
 
@@ -41,6 +42,8 @@ struct FieldDef {
   std::string child;     // nested serializer; "" when none
   int childVersion = 0;
   std::string sendNode;  // "" at the root
+  // A polymorphic pointer's possible serializers (name, version).
+  std::vector<std::pair<std::string, int>> polymorphic;
 };
 
 struct SerializerDef {
