@@ -65,6 +65,8 @@ struct Player {
   bool connected = true;
   int64_t equipment = 0;
   std::vector<int> weapons;  // entity indices held
+  int kills = 0, deaths = 0, roundKills = 0;
+  std::vector<std::pair<int, int>> perRound;  // kills, deaths of each round
 };
 
 struct Entity {
@@ -117,6 +119,10 @@ class MatchBuilder {
   void dropWeapons(Player& p);
   void syncWeaponList(Player& p);
   void syncRosters();
+  // Scoreboard counters on the controller, in total and for this round.
+  void countKill(Player& killer);
+  void countDeath(Player& victim);
+  void openRoundStats(Player& p);
   void kill(const Player* killer, Player& victim, const std::string& weapon, bool headshot);
   Player& player(const std::string& name);
   int aliveCount() const;

@@ -85,6 +85,38 @@ void MatchBuilder::syncRosters() {
   }
 }
 
+void MatchBuilder::openRoundStats(Player& p) {
+  int ctrl = controllerIndex(p.decl->slot);
+  size_t round = static_cast<size_t>(totalRoundsPlayed_);
+  if (p.perRound.size() < round + 1) p.perRound.resize(round + 1);
+  set(ctrl, "m_pActionTrackingServices.m_perRoundStats", static_cast<int64_t>(p.perRound.size()));
+  p.roundKills = 0;
+  set(ctrl, "m_pActionTrackingServices.m_iNumRoundKills", int64_t{0});
+}
+
+void MatchBuilder::countKill(Player& killer) {
+  int ctrl = controllerIndex(killer.decl->slot);
+  if (killer.perRound.empty()) openRoundStats(killer);
+  auto& round = killer.perRound.back();
+  ++round.first;
+  char name[96];
+  std::snprintf(name, sizeof name, "m_pActionTrackingServices.m_perRoundStats.%04zu.m_iKills", killer.perRound.size() - 1);
+  set(ctrl, name, int64_t{round.first});
+  set(ctrl, "m_pActionTrackingServices.m_iKills", int64_t{++killer.kills});
+  set(ctrl, "m_pActionTrackingServices.m_iNumRoundKills", int64_t{++killer.roundKills});
+}
+
+void MatchBuilder::countDeath(Player& victim) {
+  int ctrl = controllerIndex(victim.decl->slot);
+  if (victim.perRound.empty()) openRoundStats(victim);
+  auto& round = victim.perRound.back();
+  ++round.second;
+  char name[96];
+  std::snprintf(name, sizeof name, "m_pActionTrackingServices.m_perRoundStats.%04zu.m_iDeaths", victim.perRound.size() - 1);
+  set(ctrl, name, int64_t{round.second});
+  set(ctrl, "m_pActionTrackingServices.m_iDeaths", int64_t{++victim.deaths});
+}
+
 void MatchBuilder::kill(const Player* killer, Player& victim, const std::string& weapon, bool headshot) {
   int vslot = victim.decl->slot;
   EventKeys keys{{"userid", int64_t{vslot}},
@@ -102,6 +134,8 @@ void MatchBuilder::kill(const Player* killer, Player& victim, const std::string&
                  {"dmg_health", int64_t{100}},
                  {"hitgroup", int64_t{headshot ? 1 : 2}}};
   event("player_death", std::move(keys));
+  if (killer && killer != &victim && killer->side != victim.side) countKill(player(killer->decl->name));
+  countDeath(victim);
   setAlive(victim, false);
   dropWeapons(victim);
 }
@@ -155,6 +189,7 @@ void MatchBuilder::apply(const ScriptEvent& e) {
     droppedWeapons_.clear();
     for (auto& [slot, p] : players_) {
       if (!p.connected || p.side < kSideT) continue;
+      openRoundStats(p);
       setAlive(p, true);
       if (p.weapons.empty()) {
         giveWeapon(p, p.side == kSideT ? kKnifeT : kKnifeCT);

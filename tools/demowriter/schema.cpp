@@ -45,6 +45,13 @@ std::vector<SerializerDef> buildSerializers(bool nativeRoundEvents) {
   s.push_back({"CCSPlayerController_InGameMoneyServices", 0,
                {plain("int32", "m_iAccount"), plain("int32", "m_iStartAccount"),
                 plain("int32", "m_iTotalCashSpent"), plain("int32", "m_iCashSpentThisRound")}});
+  s.push_back({"CSPerRoundStats_t", 0,
+               {plain("int32", "m_iKills"), plain("int32", "m_iDeaths"), plain("int32", "m_iAssists"),
+                plain("int32", "m_iDamage"), plain("int32", "m_iEquipmentValue")}});
+  s.push_back({"CCSPlayerController_ActionTrackingServices", 0,
+               {nested("CUtlVectorEmbeddedNetworkVar< CSPerRoundStats_t >", "m_perRoundStats", "CSPerRoundStats_t"),
+                plain("int32", "m_iKills", "m_matchStats"), plain("int32", "m_iDeaths", "m_matchStats"),
+                plain("int32", "m_iNumRoundKills")}});
   s.push_back({"CCSPlayerController", 0,
                {plain("uint8", "m_iTeamNum"),
                 plain("CHandle< CBasePlayerPawn >", "m_hPawn"),
@@ -58,6 +65,8 @@ std::vector<SerializerDef> buildSerializers(bool nativeRoundEvents) {
                 nested("CCSPlayerController_InGameMoneyServices*", "m_pInGameMoneyServices",
                        "CCSPlayerController_InGameMoneyServices"),
                 plain("uint8", "m_iPendingTeamNum"),
+                nested("CCSPlayerController_ActionTrackingServices*", "m_pActionTrackingServices",
+                       "CCSPlayerController_ActionTrackingServices"),
                 plain("CUtlSymbolLarge", "m_szClan"),
                 plain("CHandle< CCSPlayerPawn >", "m_hPlayerPawn"),
                 plain("bool", "m_bPawnIsAlive"),
@@ -164,7 +173,9 @@ ValueKind scalarKind(const FieldDef& f) {
 }
 
 bool isPointer(const FieldDef& f) { return f.type.ends_with("*") || f.type == "CBodyComponent"; }
-bool isVector(const FieldDef& f) { return f.type.starts_with("CNetworkUtlVectorBase"); }
+bool isVector(const FieldDef& f) {
+  return f.type.starts_with("CNetworkUtlVectorBase") || f.type.starts_with("CUtlVectorEmbeddedNetworkVar");
+}
 bool isFixedArray(const FieldDef& f) {
   return f.type.ends_with("]") && !f.type.starts_with("char");
 }
@@ -239,8 +250,15 @@ const ResolvedField& Schema::resolve(const std::string& className, const std::st
     pos = dot + 1;
     if (isVector(f) || isFixedArray(f)) {
       r.path.push_back(std::atoi(property.c_str() + pos));
-      r.kind = scalarKind(f);
-      break;
+      size_t next = property.find('.', pos);
+      if (f.child.empty() || next == std::string::npos) {
+        r.kind = scalarKind(f);
+        break;
+      }
+      // An element of a vector of structs: go on inside the struct.
+      pos = next + 1;
+      s = &serializer(f.child);
+      continue;
     }
     if (f.child.empty()) unknown(className, property);
     s = &serializer(f.child);
