@@ -107,7 +107,7 @@ void step(BitWriter& w, const Path& prev, const Path& next) {
   const size_t shared = std::min(lp, ln);
   // Same parent: only the last component of prev moves (forward).
   const bool sameParent = ln >= lp && std::equal(prev.begin(), prev.end() - 1, next.begin());
-  const int32_t lastDelta = next[lp - 1] - prev[lp - 1];
+  const int32_t lastDelta = ln >= lp ? next[lp - 1] - prev[lp - 1] : 0;
   if (ln == lp) {
     if (sameParent && lastDelta > 0) return plus(w, lastDelta);
     writeOp(w, FieldPathOp::NonTopoComplex);
