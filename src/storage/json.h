@@ -90,7 +90,14 @@ bool isEmpty(const T& v) {
   } else if constexpr (std::is_same_v<T, std::string> || IsVector<T>::value || IsMap<T>::value) {
     return v.empty();
   } else if constexpr (IsOptional<T>::value || IsShared<T>::value) {
-    return !v || isEmpty(*v);
+    // An absent list or dictionary and an empty one are both empty; any
+    // other value that is present is not, even when it is 0.
+    using U = std::remove_cvref_t<decltype(*v)>;
+    if constexpr (IsVector<U>::value || IsMap<U>::value) {
+      return !v || v->empty();
+    } else {
+      return !v;
+    }
   } else {
     return false;  // records and points in time are never empty
   }
@@ -198,7 +205,8 @@ constexpr std::string_view typeName() {
   else if constexpr (IsVector<T>::value) return "list";
   else if constexpr (IsMap<T>::value) return "dictionary";
   else if constexpr (IsOptional<T>::value) return typeName<typename T::value_type>();
-  else if constexpr (IsShared<T>::value) return typeName<std::remove_const_t<typename T::element_type>>();
+  else if constexpr (IsShared<T>::value)
+    return typeName<std::remove_const_t<typename T::element_type>>();
   else return "object";
 }
 

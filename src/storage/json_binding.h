@@ -31,7 +31,8 @@ template <class T>
 concept Record = requires { Binding<T>::fields; };
 
 // Marks a member written only when it is not empty: false, 0, "", an empty
-// or absent list or dictionary, an absent optional value.
+// or absent list or dictionary, an absent optional value (a present one is
+// written even when it holds 0).
 struct OmitEmpty {};
 inline constexpr OmitEmpty omitEmpty{};
 

@@ -17,7 +17,12 @@ std::string randomDigits() {
   return std::to_string(generator());
 }
 
-std::string text(const fs::path& path) { return path.string(); }
+// Messages are UTF-8 on every platform (string() would use the Windows
+// code page there).
+std::string text(const fs::path& path) {
+  const std::u8string u8 = path.u8string();
+  return std::string(u8.begin(), u8.end());
+}
 
 // Creates the temporary file beside `target`; its path goes to `temporary`.
 Status createTemporary(const fs::path& target, fs::path& temporary,
@@ -45,7 +50,9 @@ Status writeFileReplacing(const fs::path& path, std::string_view content) {
   Status result;
   if (writeError) {
     Error error = Error::system("write", text(temporary), writeError);
-    if (closeError) error = Error::join(std::move(error), Error::system("close", text(temporary), closeError));
+    if (closeError) {
+      error = Error::join(std::move(error), Error::system("close", text(temporary), closeError));
+    }
     result = fail(std::move(error));
   } else if (closeError) {
     result = fail(Error::system("close", text(temporary), closeError));

@@ -16,7 +16,9 @@ namespace kestrum::json {
 struct Member;
 
 struct Value {
-  enum class Kind : uint8_t { null, boolean, integer, unsignedInteger, floating, string, array, object };
+  enum class Kind : uint8_t {
+    null, boolean, integer, unsignedInteger, floating, string, array, object
+  };
 
   Kind kind = Kind::null;
   bool boolean = false;

@@ -37,8 +37,9 @@ Result<std::string> formatRFC3339(const LocalTime& time) {
   if (time.offsetSeconds <= -kSecondsPerDay || time.offsetSeconds >= kSecondsPerDay) {
     return fail("time: zone offset outside of a day");
   }
-  const int64_t local = floorDiv(time.unixNanos, kNanosPerSecond) + time.offsetSeconds;
-  const int64_t nanos = time.unixNanos - floorDiv(time.unixNanos, kNanosPerSecond) * kNanosPerSecond;
+  const int64_t utcSeconds = floorDiv(time.unixNanos, kNanosPerSecond);
+  const int64_t nanos = time.unixNanos - utcSeconds * kNanosPerSecond;
+  const int64_t local = utcSeconds + time.offsetSeconds;
   const int64_t days = floorDiv(local, kSecondsPerDay);
   const int64_t secondOfDay = local - days * kSecondsPerDay;
   const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
@@ -46,10 +47,10 @@ Result<std::string> formatRFC3339(const LocalTime& time) {
   if (year < 0 || year > 9999) return fail("time: year outside of range [0,9999]");
 
   char buffer[48];
+  const int clock = static_cast<int>(secondOfDay);
   int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d", year,
                         static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                        static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-                        static_cast<int>(secondOfDay % 60));
+                        clock / 3600, clock / 60 % 60, clock % 60);
   std::string text(buffer, static_cast<size_t>(n));
   if (nanos != 0) {
     n = std::snprintf(buffer, sizeof buffer, ".%09lld", static_cast<long long>(nanos));

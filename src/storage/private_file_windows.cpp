@@ -66,7 +66,9 @@ std::error_code readAll(const std::filesystem::path& path, std::string& content)
   if (h == INVALID_HANDLE_VALUE) return lastError();
   std::error_code error;
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(h, &size) && size.QuadPart > 0) content.reserve(static_cast<size_t>(size.QuadPart));
+  if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+    content.reserve(static_cast<size_t>(size.QuadPart));
+  }
   char buffer[65536];
   for (;;) {
     DWORD n = 0;

@@ -22,7 +22,8 @@ TEST(JsonReader, MemberNamesMatchWithoutRegardToCase) {
   }
   // The Kelvin sign and the long s fold to k and s; other letters do not.
   Frag f;
-  ASSERT_TRUE(json::decode("{\"\u212Anife\":true,\"head\u017Fhot\":true,\"v\u00EDctim\":\"x\"}", f));
+  ASSERT_TRUE(
+      json::decode("{\"\u212Anife\":true,\"head\u017Fhot\":true,\"v\u00EDctim\":\"x\"}", f));
   EXPECT_TRUE(f.Knife);
   EXPECT_TRUE(f.Headshot);
   EXPECT_EQ(f.Victim, "");
@@ -106,7 +107,8 @@ TEST(JsonReader, WrongTypesFailTheWholeRead) {
     const char* message;  // a part of the error message
   };
   const Case cases[] = {
-      {"text for an integer", R"({"tick":"5"})", R"(cannot read string into "tick" of type integer)"},
+      {"text for an integer", R"({"tick":"5"})",
+       R"(cannot read string into "tick" of type integer)"},
       {"fraction for an integer", R"({"tick":1.5})", R"(cannot read number 1.5 into "tick")"},
       {"exponent for an integer", R"({"tick":1e2})", "cannot read number 1e2"},
       {"integer beyond 64 bits", R"({"tick":9223372036854775808})", "out of range"},

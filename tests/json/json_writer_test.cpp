@@ -25,7 +25,8 @@ TEST(JsonWriter, StringsAreEscapedAndInvalidUtf8Replaced) {
       {"plain", "de_dust2", R"("de_dust2")"},
       {"quote and backslash", "a\"b\\c", R"("a\"b\\c")"},
       {"short escapes", "\n\r\t", R"("\n\r\t")"},
-      {"other controls", std::string("\x00\x01\x08\x0c\x1f", 5), R"("\u0000\u0001\u0008\u000c\u001f")"},
+      {"other controls", std::string("\x00\x01\x08\x0c\x1f", 5),
+       R"("\u0000\u0001\u0008\u000c\u001f")"},
       {"delete stays", "\x7f", "\"\x7f\""},
       {"html", "<b>&</b>", R"("\u003cb\u003e\u0026\u003c/b\u003e")"},
       {"line and paragraph separators", "a\u2028b\u2029c", R"("a\u2028b\u2029c")"},
@@ -78,7 +79,7 @@ TEST(JsonWriter, NonFiniteDoublesAreAnError) {
 TEST(JsonWriter, EmptyAndAbsentValues) {
   const testing::AllKinds empty;
   EXPECT_EQ(encoded(empty),
-            R"({"b":false,"i":0,"d":0,"s":"","list":[],"maybeList":null,"dict":{},)"
+            R"({"b":false,"i":0,"maybeI":null,"d":0,"s":"","list":[],"maybeList":null,"dict":{},)"
             R"("maybeDict":null,"maybeInner":null,"sharedDict":null,)"
             R"("when":"1970-01-01T00:00:00Z"})"
             "\n");
@@ -88,7 +89,7 @@ TEST(JsonWriter, EmptyAndAbsentValues) {
   presentButEmpty.MaybeDict.emplace();
   presentButEmpty.SharedDict = std::make_shared<const std::map<std::string, bool>>();
   EXPECT_EQ(encoded(presentButEmpty),
-            R"({"b":false,"i":0,"d":0,"s":"","list":[],"maybeList":[],"dict":{},)"
+            R"({"b":false,"i":0,"maybeI":null,"d":0,"s":"","list":[],"maybeList":[],"dict":{},)"
             R"("maybeDict":{},"maybeInner":null,"sharedDict":{},)"
             R"("when":"1970-01-01T00:00:00Z"})"
             "\n");
@@ -111,11 +112,12 @@ TEST(JsonWriter, OmitEmptyLeavesOutEveryKindOfEmpty) {
   record.MaybeList = std::vector<std::string>{"b"};
   record.Dict = {{"k", 0}};
   record.MaybeDict = std::map<std::string, bool>{{"m", false}};
-  record.MaybeInner = testing::Inner{};  // present: written although its members are 0
+  record.MaybeI = 0;  // present: written although it is 0
+  record.MaybeInner = testing::Inner{};
   record.SharedDict = std::make_shared<const std::map<std::string, bool>>(
       std::map<std::string, bool>{{"z", true}});
   EXPECT_EQ(encoded(record),
-            R"({"b":true,"i":-1,"d":0.25,"s":"x","list":["a"],"maybeList":["b"],)"
+            R"({"b":true,"i":-1,"maybeI":0,"d":0.25,"s":"x","list":["a"],"maybeList":["b"],)"
             R"("dict":{"k":0},"maybeDict":{"m":false},"maybeInner":{"n":0},)"
             R"("sharedDict":{"z":true},"when":"1970-01-01T00:00:00Z"})"
             "\n");

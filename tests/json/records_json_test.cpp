@@ -82,7 +82,8 @@ Moment botMoment() {
   m.ObserverSlot = -1;
   m.Side = "CT";
   m.Round = 3;
-  m.Kills = {Frag{1, "BOT Al", "", "", false, false}, Frag{2, "BOT Bo", "", "Glock-18", false, true}};
+  m.Kills = {Frag{1, "BOT Al", "", "", false, false},
+             Frag{2, "BOT Bo", "", "Glock-18", false, true}};
   return m;
 }
 

@@ -22,6 +22,7 @@ struct Inner {
 struct AllKinds {
   bool B = false;
   int64_t I = 0;
+  std::optional<int64_t> MaybeI;
   double D = 0;
   std::string S;
   std::vector<std::string> List;
@@ -48,7 +49,8 @@ template <>
 struct Binding<testing::AllKinds> {
   using T = testing::AllKinds;
   static constexpr auto fields = std::make_tuple(
-      field("b", &T::B), field("i", &T::I), field("d", &T::D), field("s", &T::S),
+      field("b", &T::B), field("i", &T::I), field("maybeI", &T::MaybeI), field("d", &T::D),
+      field("s", &T::S),
       field("list", &T::List), field("maybeList", &T::MaybeList), field("dict", &T::Dict),
       field("maybeDict", &T::MaybeDict), field("maybeInner", &T::MaybeInner),
       field("sharedDict", &T::SharedDict), field("when", &T::When));
@@ -58,7 +60,8 @@ template <>
 struct Binding<testing::OmitAll> {
   using T = testing::AllKinds;
   static constexpr auto fields = std::make_tuple(
-      field("b", &T::B, omitEmpty), field("i", &T::I, omitEmpty), field("d", &T::D, omitEmpty),
+      field("b", &T::B, omitEmpty), field("i", &T::I, omitEmpty),
+      field("maybeI", &T::MaybeI, omitEmpty), field("d", &T::D, omitEmpty),
       field("s", &T::S, omitEmpty), field("list", &T::List, omitEmpty),
       field("maybeList", &T::MaybeList, omitEmpty), field("dict", &T::Dict, omitEmpty),
       field("maybeDict", &T::MaybeDict, omitEmpty),
