@@ -15,7 +15,9 @@ writer=$1
 scenarios=$2
 here=$(cd "$(dirname "$0")" && pwd)
 version=0.42.0
-scratch=${KESTRUM_NPM_SCRATCH:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrum-demoparser2-$version}
+cache=${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}
+[ -n "$cache" ] || cache=$(mktemp -d)
+scratch=${KESTRUM_NPM_SCRATCH:-$cache/kestrum-demoparser2-$version}
 
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   echo "SKIP: node and npm are needed for the demoparser2 check"
