@@ -4,7 +4,9 @@
 # Builds the libFuzzer target with clang >= 16 (ASan + UBSan) in build-fuzz/,
 # writes the project's own seed corpus, adds the real sample demos as extra
 # seeds when the shared demo folder is present, and keeps the growing corpus
-# in fuzz/corpus-work/ (not committed). Crashes land in fuzz/artifacts/.
+# in fuzz/corpus-work/ (not committed). Crashes land in build-fuzz/artifacts/.
+# FUZZ_MAX_LEN (default 1048576) caps the input size; a small cap runs far
+# more inputs per second on the small seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -15,15 +17,19 @@ shared="${KESTRUM_SHARED_DEMOS:-$(cd .. && pwd)/shared/demos}"
 
 # Our error values are std::expected, which libstdc++ only offers to clang 16
 # and later; take the newest clang installed.
-cxx=clang++
+cxx=""
 for v in 19 18 17 16; do
   if command -v "clang++-$v" >/dev/null; then cxx="clang++-$v"; break; fi
 done
+if [ -z "$cxx" ]; then
+  echo "fuzz/run.sh: needs clang 16 or later (apt-get install clang-16 libclang-rt-16-dev)" >&2
+  exit 1
+fi
 CC="${cxx/++/}" CXX="$cxx" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRUM_FUZZ=ON -DKESTRUM_TESTS=OFF -DKESTRUM_TOOLS=OFF >/dev/null
 cmake --build "$build" -j2 --target dem_parse_fuzzer dem_fuzz_seeds >/dev/null
 
-mkdir -p "$work" fuzz/artifacts
+mkdir -p "$work" "$build/artifacts"
 "$build/fuzz/dem_fuzz_seeds" "$seeds"
 extra=()
 if [ -d "$shared" ]; then
@@ -32,5 +38,5 @@ if [ -d "$shared" ]; then
 fi
 
 exec nice -n 10 "$build/fuzz/dem_parse_fuzzer" "$work" "$seeds" "${extra[@]}" \
-  -max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix=fuzz/artifacts/ -print_final_stats=1
+  -max_total_time="$seconds" -max_len="${FUZZ_MAX_LEN:-1048576}" -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$build/artifacts/" -print_final_stats=1
