@@ -13,8 +13,8 @@
 namespace kestrum {
 namespace {
 
-// One write and a flush, so that a full disk or a closed pipe shows as the
-// mode's failure instead of a silent loss at exit.
+// One write and a flush, so that a full disk shows as the mode's failure
+// instead of a silent loss at exit.
 Status writeStdout(const std::string& text) {
   errno = 0;
   std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
