@@ -19,7 +19,6 @@
 
 namespace demowriter {
 
-
 // Entity indices as a GOTV server lays them out: controllers at slot + 1,
 // the four teams and the game rules after the player range, pawns and then
 // weapons above them.
@@ -32,21 +31,6 @@ constexpr int64_t kNullHandle = 0xFFFFFF;
 constexpr int kNoPlayer = 65535;  // event slot value for "no player"
 
 inline const char* const kTeamNames[4] = {"Unassigned", "Spectator", "TERRORIST", "CT"};
-
-inline const char* roundEndMessage(int reason) {
-  switch (reason) {
-    case 1: return "#SFUI_Notice_Target_Bombed";
-    case 7: return "#SFUI_Notice_Bomb_Defused";
-    case 8: return "#SFUI_Notice_CTs_Win";
-    case 9: return "#SFUI_Notice_Terrorists_Win";
-    case 10: return "#SFUI_Notice_Round_Draw";
-    case 12: return "#SFUI_Notice_Target_Saved";
-    case 16: return "#SFUI_Notice_Game_Commencing";
-    case 17: return "#SFUI_Notice_Terrorists_Surrender";
-    case 18: return "#SFUI_Notice_CTs_Surrender";
-    default: return "";
-  }
-}
 
 // Item definition index and class of the weapons players are handed.
 struct WeaponKind {
@@ -148,6 +132,5 @@ class MatchBuilder {
   std::string clan_[4];
   int score_[4] = {0, 0, 0, 0};
 };
-
 
 }  // namespace demowriter

@@ -8,6 +8,25 @@
 
 namespace demowriter {
 
+namespace {
+
+const char* roundEndMessage(int reason) {
+  switch (reason) {
+    case 1: return "#SFUI_Notice_Target_Bombed";
+    case 7: return "#SFUI_Notice_Bomb_Defused";
+    case 8: return "#SFUI_Notice_CTs_Win";
+    case 9: return "#SFUI_Notice_Terrorists_Win";
+    case 10: return "#SFUI_Notice_Round_Draw";
+    case 12: return "#SFUI_Notice_Target_Saved";
+    case 16: return "#SFUI_Notice_Game_Commencing";
+    case 17: return "#SFUI_Notice_Terrorists_Surrender";
+    case 18: return "#SFUI_Notice_CTs_Surrender";
+    default: return "";
+  }
+}
+
+}  // namespace
+
 // --- players ----------------------------------------------------------------
 
 void MatchBuilder::setAlive(Player& p, bool alive) {
