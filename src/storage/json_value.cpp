@@ -11,6 +11,10 @@ namespace {
 
 using Tree = nlohmann::json;
 
+// Nesting deeper than this is refused, as streaming decoders commonly do: the
+// tree is freed recursively, and no file of ours comes near it.
+constexpr size_t kMaxDepth = 10000;
+
 // Builds a Value straight from the parser's events: no nlohmann tree in
 // between, and objects keep their document order.
 class Builder final : public nlohmann::json_sax<Tree> {
@@ -108,6 +112,10 @@ class Builder final : public nlohmann::json_sax<Tree> {
     return true;
   }
   bool open(Value v) {
+    if (open_.size() >= kMaxDepth) {
+      error = "exceeded max depth";
+      return false;
+    }
     open_.push_back(place(std::move(v)));
     return true;
   }

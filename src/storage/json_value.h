@@ -39,7 +39,8 @@ struct Member {
 
 // Parses the first JSON value of `text`; whatever follows it is not looked
 // at. Bytes that are not valid UTF-8 are read as U+FFFD, as the writer
-// writes them. Fails on a syntax error or when `text` holds no value.
+// writes them. Fails on a syntax error, when `text` holds no value, or when
+// arrays and objects nest more than 10000 deep.
 Result<Value> parse(std::string_view text);
 
 // The kind as a reader's error names it: "string", "number", "object", ...

@@ -167,6 +167,17 @@ TEST(JsonReader, SyntaxErrors) {
   }
 }
 
+TEST(JsonReader, NestingIsLimited) {
+  const auto nested = [](size_t depth) {
+    return "{\"x\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  Frag f;
+  EXPECT_TRUE(json::decode(nested(10000), f));
+  const Status s = json::decode(nested(10001), f);
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().message().find("exceeded max depth"), std::string::npos);
+}
+
 TEST(JsonReader, InvalidUtf8IsReadAsReplacementCharacter) {
   Frag f;
   ASSERT_TRUE(json::decode("{\"victim\":\"a\xff\xe2\x82z\"}", f));
