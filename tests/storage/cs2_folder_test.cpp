@@ -42,6 +42,23 @@ TEST(SteamLibrary, FindsTheLibraryHoldingTheApp) {
   EXPECT_EQ(steamLibraryWithApp("", "730"), std::nullopt);
 }
 
+TEST(Cs2Folder, ChecksTheInstallationSteamNames) {
+  TempFolder install;
+  writeFile(install / "game/bin/win64/cs2.exe", "");
+  writeFile(install / "game/csgo/gameinfo.gi", "");
+
+  auto folder = demoFolderOfInstall(install.string(), "bin/win64/cs2.exe");
+  ASSERT_TRUE(folder) << folder.error().message();
+  EXPECT_TRUE(fs::equivalent(fs::path(*folder), install / "game/csgo"));
+
+  // A relative location is Steam's fault, even when the files are there.
+  const fs::path relative = fs::relative(install.path());
+  EXPECT_EQ(demoFolderOfInstall(relative.string(), "bin/win64/cs2.exe").error().message(),
+            kSteamGaveNoInstall);
+  EXPECT_EQ(demoFolderOfInstall(install.string(), "bin/win64/missing.exe").error().message(),
+            kInstallUnavailable);
+}
+
 #ifndef _WIN32
 // A home folder with a Steam library list that names `library` for app 730.
 void fakeSteam(const fs::path& home, const std::string& library) {

@@ -152,7 +152,7 @@ TEST(SessionStore, RemembersFoldersNewestSpellingFirst) {
   sessionData many;
   for (int i = 0; i < 300; ++i) many.rememberFolder("/f" + std::to_string(i));
   EXPECT_EQ(many.Folders->size(), 300u);  // nothing is cut off
-  EXPECT_EQ(many.Folders->front(), "/f299");
+  EXPECT_EQ(many.Folders->front(), cleanPath("/f299"));
 }
 
 TEST(SessionStore, BuildsSavedFoldersForOlderFiles) {
