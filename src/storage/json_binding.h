@@ -10,11 +10,15 @@
 //   };
 //
 // Members are written in table order. A member that is not listed (Source's
-// Path) is never written and never read. embed<Base>() writes the members of
-// a base record's own table in its place, at the top level of the object:
+// Path) is never written and never read. embed<Base>() stands for the
+// members of a base record's own table, written in its place at the top
+// level of the object:
 //
-//   static constexpr auto fields = std::tuple_cat(
-//       std::make_tuple(json::embed<Source>()), std::make_tuple(...));
+//   static constexpr auto fields = std::make_tuple(
+//       json::embed<Source>(), json::field("map", &DemoInfo::Map), ...);
+//
+// Field names must be plain ASCII identifiers (checked while compiling):
+// they are written unescaped.
 #pragma once
 
 #include <string_view>
@@ -46,14 +50,29 @@ struct Field {
 template <class Base>
 struct Embed {};
 
+namespace detail {
+// Not constexpr on purpose: reaching it stops the compilation.
+inline void fieldNameMustBeAPlainIdentifier() {}
+
+consteval std::string_view checkedName(std::string_view name) {
+  if (name.empty()) fieldNameMustBeAPlainIdentifier();
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == '_';
+    if (!plain) fieldNameMustBeAPlainIdentifier();
+  }
+  return name;
+}
+}  // namespace detail
+
 template <class Owner, class Member>
-constexpr Field<Owner, Member> field(std::string_view name, Member Owner::*member) {
-  return {name, member, false};
+consteval Field<Owner, Member> field(std::string_view name, Member Owner::*member) {
+  return {detail::checkedName(name), member, false};
 }
 
 template <class Owner, class Member>
-constexpr Field<Owner, Member> field(std::string_view name, Member Owner::*member, OmitEmpty) {
-  return {name, member, true};
+consteval Field<Owner, Member> field(std::string_view name, Member Owner::*member, OmitEmpty) {
+  return {detail::checkedName(name), member, true};
 }
 
 template <class Base>
