@@ -42,8 +42,8 @@
 namespace kestrum::json {
 
 // The JSON text of `value` followed by one line feed. Fails only for values
-// JSON cannot hold: a NaN or infinite double, a point in time outside the
-// years 0..9999.
+// JSON cannot hold: a NaN or infinite double, a point in time whose zone
+// offset is a day or more.
 template <class T>
 Result<std::string> encode(const T& value);
 

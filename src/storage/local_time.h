@@ -23,12 +23,13 @@ struct LocalTime {
 };
 
 // RFC 3339 with up to nine fractional digits (trailing zeros dropped, no dot
-// when none remain) and the offset, "Z" for UTC. Fails for a year outside
-// 0..9999 or an offset of a day or more, which RFC 3339 cannot express.
+// when none remain) and the offset, "Z" for UTC. Fails for an offset of a
+// day or more, which RFC 3339 cannot express.
 Result<std::string> formatRFC3339(const LocalTime& time);
 
 // Reads the text formatRFC3339 writes; any number of fractional digits is
 // accepted (digits past the ninth are dropped), "T"/"Z" in either case.
+// Times outside what 64-bit nanoseconds hold (the years 1678 to 2261) fail.
 Result<LocalTime> parseRFC3339(std::string_view text);
 
 // The offset east of UTC, in seconds, of the local zone at `unixSeconds`.
