@@ -21,7 +21,7 @@ elapsed() { printf '%ss' $((SECONDS - $1)); }
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-apt() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 "$@"; }
+apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 "$@"; }
 
 packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools   # the cross compiler (posix threads)
@@ -37,9 +37,9 @@ done
 if ((${#missing[@]})); then
   t=$SECONDS
   say "installing packages: ${missing[*]}"
-  apt update -qq
+  apt_get update -qq
   # apt warns that wine32 is missing: the build is 64-bit only.
-  apt install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
   say "packages installed ($(elapsed "$t"))"
 else
   say "packages: all present"
@@ -55,7 +55,7 @@ enable_deb_src() {
     say "enabling deb-src in /etc/apt/sources.list"
     $sudo sed -i -e '/^deb /{p;s/^deb /deb-src /}' /etc/apt/sources.list
   fi
-  apt update -qq
+  apt_get update -qq
 }
 
 # fetch <source package>: unpacks it under $work/src once; prints its folder.
@@ -64,7 +64,7 @@ fetch() {
   dir=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" 2>/dev/null | head -1)
   if [ -z "$dir" ]; then
     mkdir -p "$work/src"
-    if ! apt-cache showsrc "$1" >/dev/null 2>&1 || [ -z "$(apt-cache showsrc "$1" 2>/dev/null)" ]; then
+    if [ -z "$(apt-cache showsrc "$1" 2>/dev/null)" ]; then
       enable_deb_src >&2
     fi
     (cd "$work/src" && apt-get source -qq "$1" >&2)
