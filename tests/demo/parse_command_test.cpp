@@ -42,7 +42,7 @@ class ParseCommand : public ::testing::Test {
   void TearDown() override { fs::remove_all(scratch_); }
 
   // Writes the scenario demo `name` from its committed script.
-  fs::path scenarioDemo(const std::string& name) {
+  fs::path scenarioDemo([[maybe_unused]] const std::string& name) {
 #ifndef KESTRUM_DEMOWRITER
     return {};
 #else
