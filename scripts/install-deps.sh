@@ -7,15 +7,16 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsnappy-dev libsodium-dev nlohmann-json3-dev googletest
   unicode-data               # letter-case tables for demo names and saved folders
-  clang libclang-rt-14-dev   # the fuzzer (libFuzzer with ASan/UBSan)
   clang-16 libclang-rt-16-dev  # the fuzzer: std::expected needs clang >= 16 with libstdc++ 12
-  nodejs npm                 # test and benchmark tools only (independent demo check)
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Node.js and npm run test and benchmark tools only (the independent demo
+# check); any installed Node.js with npm will do, Debian's packages otherwise.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
