@@ -24,21 +24,21 @@ bool oneOf(std::string_view s, const std::string_view (&list)[N]) {
   return false;
 }
 
-FieldDecoder floatDecoder(const FieldSpec& spec, uint8_t count) {
+FieldDecoder floatDecoder(const FieldTraits& traits, uint8_t count) {
   FieldDecoder d;
   d.kind = DecoderKind::Floats;
   d.count = count;
-  if (spec.encoder == "coord") {
+  if (traits.encoder == "coord") {
     d.floatEncoding = FloatEncoding::Coord;
-  } else if (spec.encoder == "simtime") {
+  } else if (traits.encoder == "simtime") {
     d.floatEncoding = FloatEncoding::SimTime;
-  } else if (spec.encoder == "runetime") {
+  } else if (traits.encoder == "runetime") {
     d.floatEncoding = FloatEncoding::RuneTime;
-  } else if (!spec.hasBitCount || spec.bitCount <= 0 || spec.bitCount >= 32) {
+  } else if (!traits.hasBitCount || traits.bitCount <= 0 || traits.bitCount >= 32) {
     d.floatEncoding = FloatEncoding::NoScale;
   } else {
     d.floatEncoding = FloatEncoding::Quantized;
-    d.quantized = QuantizedFloat::make(spec.bitCount, spec.flags, spec.low, spec.high);
+    d.quantized = QuantizedFloat::make(traits.bitCount, traits.flags, traits.low, traits.high);
   }
   return d;
 }
@@ -100,15 +100,15 @@ void read3BitNormal(BitReader& r, float out[3]) {
   if (negZ) out[2] = -out[2];
 }
 
-FieldDecoder selectDecoder(const FieldSpec& spec) {
-  FieldSpec s = spec;
+FieldDecoder selectDecoder(const FieldTraits& traits) {
+  FieldTraits s = traits;
   // Declared as plain floats, but the game sends them as tick counts.
   if (s.name == "m_flSimulationTime" || s.name == "m_flAnimTime") s.encoder = "simtime";
   std::string_view base = s.baseType;
 
   if (base == "float32") return floatDecoder(s, 1);
   if (base == "CNetworkedQuantizedFloat") {
-    FieldSpec q = s;
+    FieldTraits q = s;
     q.encoder = "";
     return floatDecoder(q, 1);
   }

@@ -42,7 +42,7 @@ struct FieldDecoder {
 };
 
 // What the send tables say about a field, as far as decoding goes.
-struct FieldSpec {
+struct FieldTraits {
   std::string_view name;
   std::string_view baseType;   // "float32", "CHandle", "char", ...
   std::string_view encoder;    // var_encoder, "" when none
@@ -53,7 +53,7 @@ struct FieldSpec {
   int32_t flags = 0;
 };
 
-FieldDecoder selectDecoder(const FieldSpec& spec);
+FieldDecoder selectDecoder(const FieldTraits& traits);
 
 // Reads one value. Returns it as an integer for the integer kinds (bools as
 // 0/1, the polymorphic index for Polymorphic) and 0 otherwise. When `text`

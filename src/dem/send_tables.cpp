@@ -196,7 +196,7 @@ kestrum::Status SendTables::readSendTables(std::span<const uint8_t> payload) {
         f.polymorphic.push_back(pit->second);
       }
     }
-    FieldSpec spec{f.name, type.base, encoder, raw.bitCount, raw.hasBitCount, raw.low, raw.high, raw.flags};
+    FieldTraits traits{f.name, type.base, encoder, raw.bitCount, raw.hasBitCount, raw.low, raw.high, raw.flags};
     if (f.child && isPointerType(type)) {
       f.model = FieldModel::FixedTable;
       f.decoder.kind = f.polymorphic.empty() ? DecoderKind::Bool : DecoderKind::Polymorphic;
@@ -204,16 +204,16 @@ kestrum::Status SendTables::readSendTables(std::span<const uint8_t> payload) {
       f.model = FieldModel::VarTable;
     } else if (type.count > 0 && type.base != "char") {
       f.model = FieldModel::FixedArray;
-      f.element = selectDecoder(spec);
+      f.element = selectDecoder(traits);
     } else if (type.base == "CUtlVector" || type.base == "CNetworkUtlVectorBase" ||
                type.base == "CUtlVectorEmbeddedNetworkVar") {
       f.model = FieldModel::VarArray;
       FieldType element = parseFieldType(type.generic);
-      FieldSpec elementSpec = spec;
-      elementSpec.baseType = element.base;
-      f.element = selectDecoder(elementSpec);
+      FieldTraits elementTraits = traits;
+      elementTraits.baseType = element.base;
+      f.element = selectDecoder(elementTraits);
     } else {
-      f.decoder = selectDecoder(spec);
+      f.decoder = selectDecoder(traits);
     }
     built[index] = &f;
     return &f;

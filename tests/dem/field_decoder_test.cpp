@@ -96,7 +96,7 @@ TEST(QuantizedFloat, DecodesShortcutsAndGridValues) {
 TEST(FieldDecoder, SelectionFollowsTypeEncoderAndName) {
   struct Case {
     const char* name;
-    dem::FieldSpec spec;
+    dem::FieldTraits traits;
     dem::DecoderKind kind;
     dem::FloatEncoding floatEncoding;
   };
@@ -121,7 +121,7 @@ TEST(FieldDecoder, SelectionFollowsTypeEncoderAndName) {
       {"unknown enum", {"m_e", "PlayerConnectedState"}, K::VarUint32, F::NoScale},
   };
   for (const auto& c : cases) {
-    auto d = dem::selectDecoder(c.spec);
+    auto d = dem::selectDecoder(c.traits);
     EXPECT_EQ(d.kind, c.kind) << c.name;
     if (c.kind == K::Floats) {
       EXPECT_EQ(d.floatEncoding, c.floatEncoding) << c.name;

@@ -145,7 +145,7 @@ TEST(ScriptedDemo, KillPlayersAreResolvedWhenTheEventArrives) {
 
 TEST(ScriptedDemo, StateSeenFromAHandler) {
   std::vector<Player> players = kPlayers;
-  players.push_back({4, "Spec", 76561197960265731ull, 1});
+  players.push_back({4, "Watcher", 76561197960265731ull, 1});
   players.push_back({63, "Recorder", 0, 0});
   DemoBuilder b;
   b.signon("de_test", players);
