@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kestrum {
 
@@ -34,20 +35,27 @@ std::string teamKillID(const std::string& demoID, int64_t round, uint64_t killer
          std::to_string(victim);
 }
 
-Moment teamKillMoment(const Source& demo, int64_t round, int64_t roundStart, double rate,
-                      const participant& killer, const participant& victim, const Frag& frag) {
+Moment playerMoment(std::string id, const participant& p, int64_t round, int64_t roundStart,
+                    int64_t roundEnd, int64_t tick, double rate) {
   Moment m;
-  m.ID = teamKillID(demo.ID, round, killer.id, frag.Tick, victim.id);
-  m.Player = killer.name;
-  m.SteamID = killer.steamID();
-  m.ObserverSlot = killer.slot;
-  m.Side = killer.sideName();
-  m.Team = killer.team;
+  m.ID = std::move(id);
+  m.Player = p.name;
+  m.SteamID = p.steamID();
+  m.ObserverSlot = p.slot;
+  m.Side = p.sideName();
+  m.Team = p.team;
   m.Round = round;
   m.RoundStart = roundStart;
-  m.RoundEnd = frag.Tick;
-  m.Tick = frag.Tick;
-  m.PreviewTick = previewTick(frag.Tick, roundStart, rate);
+  m.RoundEnd = roundEnd;
+  m.Tick = tick;
+  m.PreviewTick = previewTick(tick, roundStart, rate);
+  return m;
+}
+
+Moment teamKillMoment(const Source& demo, int64_t round, int64_t roundStart, double rate,
+                      const participant& killer, const participant& victim, const Frag& frag) {
+  Moment m = playerMoment(teamKillID(demo.ID, round, killer.id, frag.Tick, victim.id), killer,
+                          round, roundStart, frag.Tick, frag.Tick, rate);
   m.TeamKill = frag;
   return m;
 }

@@ -25,6 +25,11 @@ std::string momentID(const std::string& demoID, int64_t round, uint64_t player);
 std::string teamKillID(const std::string& demoID, int64_t round, uint64_t killer, int64_t tick,
                        uint64_t victim);
 
+// A moment of player `p` with the fields every kind shares: who, which
+// round, its own tick and where playback starts.
+Moment playerMoment(std::string id, const participant& p, int64_t round, int64_t roundStart,
+                    int64_t roundEnd, int64_t tick, double rate);
+
 // The moment of one team kill, made the instant it happens. RoundEnd is the
 // kill's tick for now; the analysis raises it to the round's end once the
 // round is known to have ended. Only demo.ID is read of `demo`.

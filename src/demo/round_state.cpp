@@ -43,18 +43,7 @@ std::vector<Moment> roundState::moments(const Source& demo, int winner, int64_t 
       continue;
     }
 
-    Moment m;
-    m.ID = momentID(demo.ID, number, id);
-    m.Player = p.name;
-    m.SteamID = p.steamID();
-    m.ObserverSlot = p.slot;
-    m.Side = p.sideName();
-    m.Team = p.team;
-    m.Round = number;
-    m.RoundStart = start;
-    m.RoundEnd = end;
-    m.Tick = tick;
-    m.PreviewTick = previewTick(tick, start, rate);
+    Moment m = playerMoment(momentID(demo.ID, number, id), p, number, start, end, tick, rate);
     m.Kills = frags;
     m.Knife = knife;
     m.Clutch = clutch;
