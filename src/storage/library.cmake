@@ -7,7 +7,3 @@ add_library(kestrum_storage STATIC
   ${CMAKE_CURRENT_LIST_DIR}/catalog_analysis.cpp)
 target_link_libraries(kestrum_storage PUBLIC kestrum_base kestrum_json_io kestrum_sources kestrum_analysis)
 
-# The storage benchmarks (bench/storage/run.sh).
-if(KESTRUM_TOOLS AND NOT WIN32)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/bench/storage ${CMAKE_BINARY_DIR}/bench/storage)
-endif()
