@@ -29,6 +29,7 @@ packages=(
   cmake ninja-build dpkg-dev                   # dpkg-dev: apt-get source
   autoconf automake libtool                    # libsodium's sources have no configure
   nlohmann-json3-dev googletest                # copied into the prefix
+  unicode-data                                 # letter-case tables, generated at configure time
 )
 missing=()
 for p in "${packages[@]}"; do
