@@ -37,7 +37,8 @@ class BitReader {
   bool readBit() { return read(1) != 0; }
 
   void skip(size_t n) {
-    if (n > bitsLeft()) {
+    // pos_ never passes bits_, so one compare guards the common case.
+    if (n > bits_ - pos_) [[unlikely]] {
       overflow_ = true;
       pos_ = bits_;
       return;
@@ -78,13 +79,20 @@ class BitReader {
     return read(31);
   }
 
+  // Most entity values are varints, so the whole varint (at most five
+  // bytes) comes from one load; past the end the bytes read as zero, which
+  // ends it exactly where byte-by-byte reads would.
   uint32_t readVarUint32() {
+    uint64_t word = load64(pos_ >> 3) >> (pos_ & 7);  // 57 valid bits
     uint32_t result = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
-      uint32_t b = read(8);
-      result |= (b & 0x7F) << shift;
+    int bytes = 0;
+    while (bytes < 5) {
+      auto b = static_cast<uint32_t>(word >> (8 * bytes)) & 0xFF;
+      result |= (b & 0x7F) << (7 * bytes);
+      ++bytes;
       if ((b & 0x80) == 0) break;
     }
+    skip(static_cast<size_t>(8 * bytes));
     return result;
   }
 
