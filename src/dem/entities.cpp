@@ -22,6 +22,7 @@ Entities::Entities() : table_(kMaxEntities) { steps_.reserve(1024); }
 
 void Entities::clear() {
   for (auto& e : table_) e.reset();
+  classBaselines_.clear();
   live_ = 0;
   sawFullSnapshot_ = false;
 }
@@ -183,13 +184,46 @@ void Entities::decodeStep(Entity& e, const Step& step, BitReader& r) {
   }
 }
 
-kestrum::Status Entities::applyBaseline(Entity& e, std::span<const uint8_t> bytes, bool strict) {
-  if (bytes.empty()) return {};
+kestrum::Result<size_t> Entities::readBaseline(Entity& e, std::span<const uint8_t> bytes) {
   BitReader r(bytes.data(), bytes.size());
   KESTRUM_TRY(readFields(e, r));
   if (r.bitsLeft() > maxLeftover_) maxLeftover_ = r.bitsLeft();
-  if (strict && r.bitsLeft() >= 8) return fail("baseline of " + e.cls->name + " not consumed");
+  return r.bitsLeft();
+}
+
+kestrum::Status Entities::checkBaselineConsumed(const Entity& e, size_t bitsLeft, bool strict) {
+  if (strict && bitsLeft >= 8) return fail("baseline of " + e.cls->name + " not consumed");
   return {};
+}
+
+kestrum::Status Entities::applyBaseline(Entity& e, std::span<const uint8_t> bytes, bool strict) {
+  if (bytes.empty()) return {};
+  KESTRUM_TRY_ASSIGN(size_t left, readBaseline(e, bytes));
+  return checkBaselineConsumed(e, left, strict);
+}
+
+kestrum::Status Entities::applyClassBaseline(Entity& e, uint64_t tablesGeneration, std::span<const uint8_t> bytes,
+                                             bool strict) {
+  if (bytes.empty()) return {};
+  DecodedBaseline& cached = classBaselines_[e.classId];
+  bool hit = cached.cls == e.cls && cached.tablesGeneration == tablesGeneration &&
+             std::equal(bytes.begin(), bytes.end(), cached.bytes.begin(), cached.bytes.end());
+  if (!hit) {
+    cached.cls = nullptr;  // until this decode succeeds
+    KESTRUM_TRY_ASSIGN(size_t left, readBaseline(e, bytes));
+    cached.cls = e.cls;
+    cached.tablesGeneration = tablesGeneration;
+    cached.bytes.assign(bytes.begin(), bytes.end());
+    cached.props = e.props;
+    cached.text = e.text;
+    cached.polymorphic = e.polymorphic;
+    cached.bitsLeft = left;
+  } else {
+    e.props = cached.props;
+    e.text = cached.text;
+    e.polymorphic = cached.polymorphic;
+  }
+  return checkBaselineConsumed(e, cached.bitsLeft, strict);
 }
 
 kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, const SendTables& tables,
@@ -254,7 +288,7 @@ kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, c
         slot->serial = serial;
         slot->classId = classId;
         slot->cls = cls;
-        KESTRUM_TRY(applyBaseline(*slot, baselines.classBaseline(classId), strict));
+        KESTRUM_TRY(applyClassBaseline(*slot, tables.generation(), baselines.classBaseline(classId), strict));
       }
       slot->active = true;
       if (slot->kind() != EntityKind::Other) before = slot->props;
