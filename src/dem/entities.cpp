@@ -154,7 +154,13 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
     steps_.push_back(step);
     late = step.polymorphic != nullptr;
   }
-  for (const Step& step : steps_) decodeStep(e, step, r);
+  for (const Step& step : steps_) {
+    if (step.prop == kPropNone && step.polymorphic == nullptr) {
+      skipValue(*step.decoder, r);  // most values: nothing keeps them
+    } else {
+      decodeStep(e, step, r);
+    }
+  }
   for (const FieldPath& path : paths_) {
     Step step;
     if (!resolve(e, path, step.decoder, step.prop, step.polymorphic))
