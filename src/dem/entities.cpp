@@ -39,6 +39,28 @@ const Entity* Entities::byEventHandle(int64_t handle) const {
   return e && (e->serial & 0x3FF) == ((v >> 15) & 0x3FF) ? e : nullptr;
 }
 
+bool Entities::resolveSimple(const Entity& e, const FieldPath& path, Step& step) {
+  const Serializer* s;
+  if (path.len == 1) {
+    s = e.cls->serializer;
+  } else {
+    // Same parent as the previous path, not inside a vector: the walk would
+    // only repeat its last step.
+    int last = path.len - 1;
+    if (!cache_.valid || cache_.path.len != path.len || cache_.element[static_cast<size_t>(last)]) return false;
+    for (int i = 0; i < last; ++i)
+      if (cache_.path.v[static_cast<size_t>(i)] != path.v[static_cast<size_t>(i)]) return false;
+    s = cache_.serializer[static_cast<size_t>(last)];
+  }
+  auto index = static_cast<uint32_t>(path.last());
+  if (index >= s->fields.size() || s->fields[index]->model != FieldModel::Simple) return false;
+  step.decoder = &s->fields[index]->decoder;
+  step.prop = s->props[index];
+  step.polymorphic = nullptr;
+  if (path.len > 1) cache_.path.last() = path.last();
+  return true;
+}
+
 bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecoder*& decoder, Prop& prop,
                        const Field*& polymorphic) {
   prop = kPropNone;
@@ -129,6 +151,7 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   paths_.clear();
   cache_.valid = false;
   bool late = false;
+  size_t count = 0;
   FieldPath fp;
   fp.v[0] = -1;
   fp.len = 1;
@@ -143,15 +166,14 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
     } else if (!applyFieldPathOp(op, fp, r)) {
       return fail("corrupt field path");
     }
-    if (steps_.size() + paths_.size() >= kMaxPathsPerRecord) return fail("too many field paths in one record");
+    if (count++ >= kMaxPathsPerRecord) return fail("too many field paths in one record");
     if (late) {
       paths_.push_back(fp);
       continue;
     }
-    Step step;
-    if (!resolve(e, fp, step.decoder, step.prop, step.polymorphic))
+    Step& step = steps_.emplace_back();
+    if (!resolveSimple(e, fp, step) && !resolve(e, fp, step.decoder, step.prop, step.polymorphic))
       return fail("field path outside the fields of " + e.cls->name);
-    steps_.push_back(step);
     late = step.polymorphic != nullptr;
   }
   for (const Step& step : steps_) {

@@ -139,6 +139,9 @@ class Entities {
     const Field* polymorphic = nullptr;
   };
   void decodeStep(Entity& e, const Step& step, BitReader& r);
+  // resolve() for the common cases (a top-level field, or a sibling of the
+  // previous path's field); false means "ask resolve()", not "invalid".
+  bool resolveSimple(const Entity& e, const FieldPath& path, Step& step);
 
   std::vector<Step> steps_;       // reused by every record
   std::vector<FieldPath> paths_;  // paths resolved late (after a polymorphic pointer)
