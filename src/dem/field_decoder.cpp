@@ -227,8 +227,19 @@ int64_t decodeOtherValue(const FieldDecoder& d, BitReader& r, std::string* text)
 void skipOtherValue(const FieldDecoder& d, BitReader& r) {
   switch (d.kind) {
     case DecoderKind::Floats:
+      if (d.floatEncoding == FloatEncoding::NoScale) {
+        r.skip(32u * d.count);
+        return;
+      }
       for (int i = 0; i < d.count; ++i) skipFloatBy(d, r);
       return;
+    case DecoderKind::QAnglePrecise: {
+      bool has[3] = {r.readBit(), r.readBit(), r.readBit()};
+      r.skip(20u * (unsigned{has[0]} + has[1] + has[2]));
+      return;
+    }
+    case DecoderKind::QAngleBits: r.skip(3u * d.angleBits); return;
+    case DecoderKind::QAnglePitchYaw: r.skip(2u * d.angleBits); return;
     case DecoderKind::Normal3: {
       bool hasX = r.readBit();
       bool hasY = r.readBit();
