@@ -5,6 +5,7 @@
 // buffer, which must outlive the reader. Allocates nothing.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,8 +24,7 @@ class BitReader {
 
   // Up to 32 bits without consuming them.
   uint32_t peek(int n) const {
-    uint64_t word = load64(pos_ >> 3) >> (pos_ & 7);
-    return static_cast<uint32_t>(word & mask(n));
+    return static_cast<uint32_t>(window() & mask(n));
   }
 
   // n in 0..32.
@@ -37,7 +37,8 @@ class BitReader {
   bool readBit() { return read(1) != 0; }
 
   void skip(size_t n) {
-    if (n > bitsLeft()) {
+    // pos_ never passes bits_, so one compare guards the common case.
+    if (n > bits_ - pos_) [[unlikely]] {
       overflow_ = true;
       pos_ = bits_;
       return;
@@ -69,23 +70,43 @@ class BitReader {
     }
   }
 
-  // The variant used inside field-path operations.
+  // The variant used inside field-path operations: a unary prefix of up to
+  // four bits picks 2, 4, 10, 17 or 31 value bits. At most 35 bits, so one
+  // 57-bit window holds the whole thing.
   uint32_t readUBitVarFP() {
-    if (readBit()) return read(2);
-    if (readBit()) return read(4);
-    if (readBit()) return read(10);
-    if (readBit()) return read(17);
-    return read(31);
+    uint64_t w = window();
+    int prefix = 1, width = 31;
+    if (w & 1) width = 2;
+    else if (w & 2) prefix = 2, width = 4;
+    else if (w & 4) prefix = 3, width = 10;
+    else if (w & 8) prefix = 4, width = 17;
+    else prefix = 4;
+    skip(static_cast<size_t>(prefix + width));
+    return static_cast<uint32_t>((w >> prefix) & mask(width));
   }
 
+  // Most entity values are varints, so the whole varint (at most five
+  // bytes) comes from one load; past the end the bytes read as zero, which
+  // ends it exactly where byte-by-byte reads would.
   uint32_t readVarUint32() {
+    uint64_t word = window();
     uint32_t result = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
-      uint32_t b = read(8);
-      result |= (b & 0x7F) << shift;
+    int bytes = 0;
+    while (bytes < 5) {
+      auto b = static_cast<uint32_t>(word >> (8 * bytes)) & 0xFF;
+      result |= (b & 0x7F) << (7 * bytes);
+      ++bytes;
       if ((b & 0x80) == 0) break;
     }
+    skip(static_cast<size_t>(8 * bytes));
     return result;
+  }
+
+  // Advances past a varuint32 without assembling it: the first byte whose
+  // top bit is clear ends it, five bytes at most.
+  void skipVarUint32() {
+    uint64_t ends = ~window() & 0x8080808080ull;
+    skip(ends ? static_cast<size_t>(std::countr_zero(ends) + 1) : 40);
   }
 
   uint64_t readVarUint64() {
@@ -137,6 +158,9 @@ class BitReader {
 
  private:
   static uint64_t mask(int n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
+
+  // The next 57 bits or more (zeros past the end), without consuming them.
+  uint64_t window() const { return load64(pos_ >> 3) >> (pos_ & 7); }
 
   uint64_t load64(size_t byte) const {
     uint64_t word = 0;

@@ -22,6 +22,7 @@ Entities::Entities() : table_(kMaxEntities) { steps_.reserve(1024); }
 
 void Entities::clear() {
   for (auto& e : table_) e.reset();
+  classBaselines_.clear();
   live_ = 0;
   sawFullSnapshot_ = false;
 }
@@ -36,6 +37,28 @@ const Entity* Entities::byEventHandle(int64_t handle) const {
   auto v = static_cast<uint64_t>(handle);
   const Entity* e = get(static_cast<int64_t>(v & 0x3FFF));
   return e && (e->serial & 0x3FF) == ((v >> 15) & 0x3FF) ? e : nullptr;
+}
+
+bool Entities::resolveSimple(const Entity& e, const FieldPath& path, Step& step) {
+  const Serializer* s;
+  if (path.len == 1) {
+    s = e.cls->serializer;
+  } else {
+    // Same parent as the previous path, not inside a vector: the walk would
+    // only repeat its last step.
+    int last = path.len - 1;
+    if (!cache_.valid || cache_.path.len != path.len || cache_.element[static_cast<size_t>(last)]) return false;
+    for (int i = 0; i < last; ++i)
+      if (cache_.path.v[static_cast<size_t>(i)] != path.v[static_cast<size_t>(i)]) return false;
+    s = cache_.serializer[static_cast<size_t>(last)];
+  }
+  auto index = static_cast<uint32_t>(path.last());
+  if (index >= s->fields.size() || s->fields[index]->model != FieldModel::Simple) return false;
+  step.decoder = &s->fields[index]->decoder;
+  step.prop = s->props[index];
+  step.polymorphic = nullptr;
+  if (path.len > 1) cache_.path.last() = path.last();
+  return true;
 }
 
 bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecoder*& decoder, Prop& prop,
@@ -128,6 +151,7 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   paths_.clear();
   cache_.valid = false;
   bool late = false;
+  size_t count = 0;
   FieldPath fp;
   fp.v[0] = -1;
   fp.len = 1;
@@ -142,18 +166,23 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
     } else if (!applyFieldPathOp(op, fp, r)) {
       return fail("corrupt field path");
     }
-    if (steps_.size() + paths_.size() >= kMaxPathsPerRecord) return fail("too many field paths in one record");
+    if (count++ >= kMaxPathsPerRecord) return fail("too many field paths in one record");
     if (late) {
       paths_.push_back(fp);
       continue;
     }
-    Step step;
-    if (!resolve(e, fp, step.decoder, step.prop, step.polymorphic))
+    Step& step = steps_.emplace_back();
+    if (!resolveSimple(e, fp, step) && !resolve(e, fp, step.decoder, step.prop, step.polymorphic))
       return fail("field path outside the fields of " + e.cls->name);
-    steps_.push_back(step);
     late = step.polymorphic != nullptr;
   }
-  for (const Step& step : steps_) decodeStep(e, step, r);
+  for (const Step& step : steps_) {
+    if (step.prop == kPropNone && step.polymorphic == nullptr) {
+      skipValue(*step.decoder, r);  // most values: nothing keeps them
+    } else {
+      decodeStep(e, step, r);
+    }
+  }
   for (const FieldPath& path : paths_) {
     Step step;
     if (!resolve(e, path, step.decoder, step.prop, step.polymorphic))
@@ -183,13 +212,46 @@ void Entities::decodeStep(Entity& e, const Step& step, BitReader& r) {
   }
 }
 
-kestrum::Status Entities::applyBaseline(Entity& e, std::span<const uint8_t> bytes, bool strict) {
-  if (bytes.empty()) return {};
+kestrum::Result<size_t> Entities::readBaseline(Entity& e, std::span<const uint8_t> bytes) {
   BitReader r(bytes.data(), bytes.size());
   KESTRUM_TRY(readFields(e, r));
   if (r.bitsLeft() > maxLeftover_) maxLeftover_ = r.bitsLeft();
-  if (strict && r.bitsLeft() >= 8) return fail("baseline of " + e.cls->name + " not consumed");
+  return r.bitsLeft();
+}
+
+kestrum::Status Entities::checkBaselineConsumed(const Entity& e, size_t bitsLeft, bool strict) {
+  if (strict && bitsLeft >= 8) return fail("baseline of " + e.cls->name + " not consumed");
   return {};
+}
+
+kestrum::Status Entities::applyBaseline(Entity& e, std::span<const uint8_t> bytes, bool strict) {
+  if (bytes.empty()) return {};
+  KESTRUM_TRY_ASSIGN(size_t left, readBaseline(e, bytes));
+  return checkBaselineConsumed(e, left, strict);
+}
+
+kestrum::Status Entities::applyClassBaseline(Entity& e, uint64_t tablesGeneration, std::span<const uint8_t> bytes,
+                                             bool strict) {
+  if (bytes.empty()) return {};
+  DecodedBaseline& cached = classBaselines_[e.classId];
+  bool hit = cached.cls == e.cls && cached.tablesGeneration == tablesGeneration &&
+             std::equal(bytes.begin(), bytes.end(), cached.bytes.begin(), cached.bytes.end());
+  if (!hit) {
+    cached.cls = nullptr;  // until this decode succeeds
+    KESTRUM_TRY_ASSIGN(size_t left, readBaseline(e, bytes));
+    cached.cls = e.cls;
+    cached.tablesGeneration = tablesGeneration;
+    cached.bytes.assign(bytes.begin(), bytes.end());
+    cached.props = e.props;
+    cached.text = e.text;
+    cached.polymorphic = e.polymorphic;
+    cached.bitsLeft = left;
+  } else {
+    e.props = cached.props;
+    e.text = cached.text;
+    e.polymorphic = cached.polymorphic;
+  }
+  return checkBaselineConsumed(e, cached.bitsLeft, strict);
 }
 
 kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, const SendTables& tables,
@@ -254,7 +316,7 @@ kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, c
         slot->serial = serial;
         slot->classId = classId;
         slot->cls = cls;
-        KESTRUM_TRY(applyBaseline(*slot, baselines.classBaseline(classId), strict));
+        KESTRUM_TRY(applyClassBaseline(*slot, tables.generation(), baselines.classBaseline(classId), strict));
       }
       slot->active = true;
       if (slot->kind() != EntityKind::Other) before = slot->props;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -95,6 +96,27 @@ class Entities {
 
  private:
   kestrum::Status applyBaseline(Entity& e, std::span<const uint8_t> bytes, bool strict);
+  // Reads a non-empty baseline into e; returns the bits it left unread.
+  kestrum::Result<size_t> readBaseline(Entity& e, std::span<const uint8_t> bytes);
+  kestrum::Status checkBaselineConsumed(const Entity& e, size_t bitsLeft, bool strict);
+  // applyBaseline for a newly created entity, from classBaselines_ when the
+  // same bytes were decoded for its class before.
+  kestrum::Status applyClassBaseline(Entity& e, uint64_t tablesGeneration, std::span<const uint8_t> bytes,
+                                     bool strict);
+
+  // What a class baseline leaves on a new entity. Creates repeat the same
+  // baseline over and over (every dropped weapon, every grenade), and its
+  // result depends only on the class and the bytes, so it is decoded once.
+  struct DecodedBaseline {
+    const EntityClass* cls = nullptr;
+    uint64_t tablesGeneration = 0;
+    std::vector<uint8_t> bytes;
+    PropValues props{};
+    std::string text;
+    std::vector<std::pair<const Field*, const Serializer*>> polymorphic;
+    size_t bitsLeft = 0;
+  };
+  std::unordered_map<int32_t, DecodedBaseline> classBaselines_;  // by class id
   bool resolve(const Entity& e, const FieldPath& path, const FieldDecoder*& decoder, Prop& prop,
                const Field*& polymorphic);
 
@@ -117,6 +139,9 @@ class Entities {
     const Field* polymorphic = nullptr;
   };
   void decodeStep(Entity& e, const Step& step, BitReader& r);
+  // resolve() for the common cases (a top-level field, or a sibling of the
+  // previous path's field); false means "ask resolve()", not "invalid".
+  bool resolveSimple(const Entity& e, const FieldPath& path, Step& step);
 
   std::vector<Step> steps_;       // reused by every record
   std::vector<FieldPath> paths_;  // paths resolved late (after a polymorphic pointer)

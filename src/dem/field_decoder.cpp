@@ -60,6 +60,21 @@ float readFloatBy(const FieldDecoder& d, BitReader& r) {
   return r.readFloat();
 }
 
+void skipFloatBy(const FieldDecoder& d, BitReader& r) {
+  switch (d.floatEncoding) {
+    case FloatEncoding::Coord: {
+      bool hasInt = r.readBit();
+      bool hasFrac = r.readBit();
+      if (hasInt || hasFrac) r.skip(1u + (hasInt ? 14u : 0u) + (hasFrac ? 5u : 0u));
+      return;
+    }
+    case FloatEncoding::SimTime: r.skipVarUint32(); return;
+    case FloatEncoding::RuneTime: r.skip(4); return;
+    case FloatEncoding::Quantized: d.quantized.skip(r); return;
+    case FloatEncoding::NoScale: r.skip(32); return;
+  }
+}
+
 void skipString(BitReader& r) {
   // Strings end at a zero byte; the overflow flag stops a missing one.
   while (!r.overflowed() && r.read(8) != 0) {
@@ -207,6 +222,33 @@ int64_t decodeOtherValue(const FieldDecoder& d, BitReader& r, std::string* text)
     }
   }
   return 0;
+}
+
+void skipOtherValue(const FieldDecoder& d, BitReader& r) {
+  switch (d.kind) {
+    case DecoderKind::Floats:
+      if (d.floatEncoding == FloatEncoding::NoScale) {
+        r.skip(32u * d.count);
+        return;
+      }
+      for (int i = 0; i < d.count; ++i) skipFloatBy(d, r);
+      return;
+    case DecoderKind::QAnglePrecise: {
+      bool has[3] = {r.readBit(), r.readBit(), r.readBit()};
+      r.skip(20u * (unsigned{has[0]} + has[1] + has[2]));
+      return;
+    }
+    case DecoderKind::QAngleBits: r.skip(3u * d.angleBits); return;
+    case DecoderKind::QAnglePitchYaw: r.skip(2u * d.angleBits); return;
+    case DecoderKind::Normal3: {
+      bool hasX = r.readBit();
+      bool hasY = r.readBit();
+      r.skip((hasX ? 12u : 0u) + (hasY ? 12u : 0u) + 1u);
+      return;
+    }
+    default:
+      decodeOtherValue(d, r, nullptr);
+  }
 }
 
 }  // namespace dem

@@ -69,6 +69,19 @@ inline int64_t decodeValue(const FieldDecoder& d, BitReader& r, std::string* tex
   }
 }
 
+// Advances past one value exactly as decodeValue would, without building
+// it: most values of the stream belong to fields nobody reads.
+void skipOtherValue(const FieldDecoder& d, BitReader& r);
+inline void skipValue(const FieldDecoder& d, BitReader& r) {
+  switch (d.kind) {
+    case DecoderKind::Bool: r.skip(1); return;
+    case DecoderKind::VarUint32:
+    case DecoderKind::VarInt32:
+    case DecoderKind::Ammo: r.skipVarUint32(); return;
+    default: skipOtherValue(d, r);
+  }
+}
+
 // The primitives, for tests.
 float readCoord(BitReader& r);
 float readNormal(BitReader& r);

@@ -18,6 +18,7 @@ struct FieldPath {
   int len = 1;  // number of components in use; starts as [-1]
 
   int32_t& last() { return v[len - 1]; }
+  int32_t last() const { return v[len - 1]; }
   bool operator==(const FieldPath& o) const {
     if (len != o.len) return false;
     for (int i = 0; i < len; ++i)

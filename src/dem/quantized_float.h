@@ -33,6 +33,14 @@ struct QuantizedFloat {
     return low + (high - low) * static_cast<float>(r.read(bits)) * decMul;
   }
 
+  // Advances past a value as decode() would.
+  void skip(BitReader& r) const {
+    if ((flags & kRoundDown) && r.readBit()) return;
+    if ((flags & kRoundUp) && r.readBit()) return;
+    if ((flags & kEncodeZero) && r.readBit()) return;
+    r.skip(static_cast<size_t>(bits));
+  }
+
  private:
   float quantize(float v) const;
 };

@@ -116,6 +116,7 @@ const Serializer* SendTables::find(const std::string& name) const {
 }
 
 kestrum::Status SendTables::readSendTables(std::span<const uint8_t> payload) {
+  ++generation_;
   fields_.clear();
   serializers_.clear();
   byKey_.clear();
@@ -258,6 +259,7 @@ kestrum::Status SendTables::readSendTables(std::span<const uint8_t> payload) {
 
 kestrum::Status SendTables::readClassInfo(std::span<const uint8_t> payload) {
   if (serializers_.empty()) return fail("class info before send tables");
+  ++generation_;
   classes_.clear();
   ProtoReader m(payload);
   while (m.next()) {

@@ -73,6 +73,9 @@ class SendTables {
   // end come from them rather than from game events.
   bool roundsFromGameRules() const { return roundsFromRules_; }
   const Serializer* find(const std::string& name) const;
+  // Changes whenever either read replaces the fields or classes, so that
+  // anything derived from them can tell it is stale.
+  uint64_t generation() const { return generation_; }
 
  private:
   std::deque<Field> fields_;
@@ -81,6 +84,7 @@ class SendTables {
   std::map<std::string, const Serializer*> byName_;  // the last version defined
   std::vector<EntityClass> classes_;
   bool roundsFromRules_ = false;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace dem

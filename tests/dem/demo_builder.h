@@ -278,11 +278,7 @@ class DemoBuilder {
     command(dem::kDemFileHeader, dem::kNoTick,
             ProtoWriter().bytes(1, std::string(dem::kDemoMagic, 8)).varint(2, 14160).bytes(5, map).varint(15, 100).str());
     command(dem::kDemSendTables, dem::kNoTick, sendTables(roundEventsFromRules), true);
-    ProtoWriter classes;
-    const char* names[] = {"CCSGameRulesProxy", "CCSPlayerController", "CCSPlayerPawn", "CCSTeam"};
-    for (uint32_t i = 0; i < kClassCount; ++i)
-      classes.message(1, ProtoWriter().varint(1, i).bytes(2, names[i]));
-    command(dem::kDemClassInfo, dem::kNoTick, classes.str(), true);
+    command(dem::kDemClassInfo, dem::kNoTick, classInfo(), true);
 
     std::vector<std::pair<uint32_t, std::string>> msgs;
     msgs.emplace_back(dem::kSvcClearAllStringTables, "");
@@ -323,7 +319,16 @@ class DemoBuilder {
 
   const std::string& bytes() const { return out_; }
 
- private:
+  // The CDemoClassInfo payload of the builder's classes.
+  static std::string classInfo() {
+    ProtoWriter classes;
+    const char* names[] = {"CCSGameRulesProxy", "CCSPlayerController", "CCSPlayerPawn", "CCSTeam"};
+    for (uint32_t i = 0; i < kClassCount; ++i)
+      classes.message(1, ProtoWriter().varint(1, i).bytes(2, names[i]));
+    return classes.str();
+  }
+
+  // The CDemoSendTables payload of the builder's classes.
   static std::string sendTables(bool roundCounters) {
     ProtoWriter m;
     std::vector<std::string> symbols;
@@ -368,6 +373,7 @@ class DemoBuilder {
     return ProtoWriter().bytes(1, ProtoWriter::varintBytes(m.str().size()) + m.str()).str();
   }
 
+ private:
   // Entries of a string table without per-entry compression.
   // `compressionFlag`: the table allows per-entry compression, so each value
   // carries a "compressed" bit (always 0 here).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "dem/send_tables.h"
@@ -152,6 +153,61 @@ TEST(FieldType, ParsesGenericsPointersAndArrays) {
     EXPECT_EQ(t.generic, c.generic) << c.text;
     EXPECT_EQ(t.pointer, c.pointer) << c.text;
     EXPECT_EQ(t.count, c.count) << c.text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Skipping a value must leave the reader exactly where decoding it would,
+// or every later value of the record is read from the wrong bits.
+TEST(FieldDecoder, SkippingAdvancesLikeDecoding) {
+  auto traits = [](std::string_view base, std::string_view encoder = "", int32_t bits = 0, int32_t flags = 0) {
+    dem::FieldTraits t;
+    t.name = "m_value";
+    t.baseType = base;
+    t.encoder = encoder;
+    t.bitCount = bits;
+    t.hasBitCount = bits != 0;
+    t.low = -10.0f;
+    t.high = 10.0f;
+    t.flags = flags;
+    return t;
+  };
+  dem::FieldTraits clip = traits("int32");
+  clip.name = "m_iClip1";
+  const dem::FieldTraits cases[] = {
+      traits("bool"), traits("int32"), traits("uint32"), clip, traits("uint64"), traits("uint64", "fixed64"),
+      traits("float32"), traits("float32", "coord"), traits("float32", "simtime"), traits("float32", "runetime"),
+      traits("float32", "", 10, 0), traits("float32", "", 10, 1), traits("float32", "", 12, 2 | 4),
+      traits("Vector", "normal"), traits("Vector", "coord"), traits("QAngle", "qangle_precise"),
+      traits("QAngle", "", 8), traits("QAngle"), traits("char"), traits("CUtlBinaryBlock"),
+  };
+  // Varied bit patterns, plus all-zero and all-one bytes (every shortcut
+  // bit set or clear), and short buffers that end inside a value.
+  std::vector<std::vector<uint8_t>> buffers(6, std::vector<uint8_t>(24));
+  uint32_t seed = 12345;
+  for (size_t b = 0; b < 4; ++b)
+    for (auto& byte : buffers[b]) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  std::fill(buffers[4].begin(), buffers[4].end(), 0x00);
+  std::fill(buffers[5].begin(), buffers[5].end(), 0xFF);
+  buffers.push_back({0xFF, 0xFF});
+  buffers.push_back({0xA7});
+  for (const auto& t : cases) {
+    dem::FieldDecoder d = dem::selectDecoder(t);
+    for (size_t b = 0; b < buffers.size(); ++b) {
+      for (int start = 0; start < 8; ++start) {
+        dem::BitReader decoded(buffers[b].data(), buffers[b].size());
+        dem::BitReader skipped = decoded;
+        decoded.skip(static_cast<size_t>(start));
+        skipped.skip(static_cast<size_t>(start));
+        dem::decodeValue(d, decoded, nullptr);
+        dem::skipValue(d, skipped);
+        EXPECT_EQ(skipped.position(), decoded.position()) << t.baseType << " " << t.encoder << " buffer " << b << " at " << start;
+        EXPECT_EQ(skipped.overflowed(), decoded.overflowed()) << t.baseType << " " << t.encoder << " buffer " << b;
+      }
+    }
   }
 }
 
