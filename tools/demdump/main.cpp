@@ -57,7 +57,10 @@ std::string optionalPlayer(const std::optional<dem::Player>& p) { return p ? pla
 
 std::string playersJson(const std::vector<dem::Player>& players) {
   std::string out = "[";
-  for (size_t i = 0; i < players.size(); ++i) out += (i ? "," : "") + playerJson(players[i]);
+  for (size_t i = 0; i < players.size(); ++i) {
+    if (i) out += ',';
+    out += playerJson(players[i]);
+  }
   return out + "]";
 }
 
@@ -157,7 +160,10 @@ int dump(const std::string& path, const dem::Settings& settings, bool frames, bo
   s += ",\"events\":{";
   bool first = true;
   for (const auto& [name, count] : parser.eventCounts()) {
-    s += (first ? "" : ",") + quote(name) + ":" + std::to_string(count);
+    if (!first) s += ',';
+    s += quote(name);
+    s += ':';
+    s += std::to_string(count);
     first = false;
   }
   line(s + "}}");
