@@ -9,11 +9,7 @@
 namespace kestrum {
 namespace {
 
-std::string encoded(const auto& value) {
-  auto text = json::encode(value);
-  EXPECT_TRUE(text.has_value()) << text.error().message();
-  return text.value_or("");
-}
+using testing::encoded;
 
 TEST(JsonWriter, StringsAreEscapedAndInvalidUtf8Replaced) {
   struct Case {

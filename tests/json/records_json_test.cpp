@@ -2,15 +2,12 @@
 
 #include "demo/records.h"
 #include "storage/records_json.h"
+#include "test_records.h"
 
 namespace kestrum {
 namespace {
 
-std::string encoded(const auto& value) {
-  auto text = json::encode(value);
-  EXPECT_TRUE(text.has_value()) << text.error().message();
-  return text.value_or("");
-}
+using testing::encoded;
 
 // One knife kill with every member set: the golden text below shows the order.
 Demo knifeDemo() {

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "storage/json.h"
 
 namespace kestrum::testing {
@@ -35,6 +37,13 @@ struct AllKinds {
 };
 
 struct OmitAll : AllKinds {};
+
+// The text of `value`, failing the test when it cannot be written.
+inline std::string encoded(const auto& value) {
+  auto text = json::encode(value);
+  EXPECT_TRUE(text.has_value()) << text.error().message();
+  return text.value_or("");
+}
 
 }  // namespace kestrum::testing
 

@@ -113,14 +113,21 @@ void MatchBuilder::openRoundStats(Player& p) {
   set(ctrl, "m_pActionTrackingServices.m_iNumRoundKills", int64_t{0});
 }
 
+namespace {
+
+// The per-round stat of the player's current round, as its property name.
+std::string perRoundStat(size_t round, const char* stat) {
+  char name[96];
+  std::snprintf(name, sizeof name, "m_pActionTrackingServices.m_perRoundStats.%04zu.%s", round, stat);
+  return name;
+}
+
+}  // namespace
+
 void MatchBuilder::countKill(Player& killer) {
   int ctrl = controllerIndex(killer.decl->slot);
   if (killer.perRound.empty()) openRoundStats(killer);
-  auto& round = killer.perRound.back();
-  ++round.first;
-  char name[96];
-  std::snprintf(name, sizeof name, "m_pActionTrackingServices.m_perRoundStats.%04zu.m_iKills", killer.perRound.size() - 1);
-  set(ctrl, name, int64_t{round.first});
+  set(ctrl, perRoundStat(killer.perRound.size() - 1, "m_iKills"), int64_t{++killer.perRound.back().first});
   set(ctrl, "m_pActionTrackingServices.m_iKills", int64_t{++killer.kills});
   set(ctrl, "m_pActionTrackingServices.m_iNumRoundKills", int64_t{++killer.roundKills});
 }
@@ -128,11 +135,7 @@ void MatchBuilder::countKill(Player& killer) {
 void MatchBuilder::countDeath(Player& victim) {
   int ctrl = controllerIndex(victim.decl->slot);
   if (victim.perRound.empty()) openRoundStats(victim);
-  auto& round = victim.perRound.back();
-  ++round.second;
-  char name[96];
-  std::snprintf(name, sizeof name, "m_pActionTrackingServices.m_perRoundStats.%04zu.m_iDeaths", victim.perRound.size() - 1);
-  set(ctrl, name, int64_t{round.second});
+  set(ctrl, perRoundStat(victim.perRound.size() - 1, "m_iDeaths"), int64_t{++victim.perRound.back().second});
   set(ctrl, "m_pActionTrackingServices.m_iDeaths", int64_t{++victim.deaths});
 }
 
