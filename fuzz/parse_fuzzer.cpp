@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "dem/demo_parser.h"
+#include "parser/demo_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dem::Settings settings;

@@ -16,8 +16,8 @@
 #include <ctime>
 #include <vector>
 
-#include "dem/parser.h"
-#include "demo/analysis.h"
+#include "parser/parser.h"
+#include "analysis/analysis.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "demo/records.h"
+#include "analysis/records.h"
 
 namespace kestrum::bench {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "desktop/error_box.h"
-#include "desktop/wide_text_windows.h"
+#include "platform/wide_text_windows.h"
 
 namespace kestrum {
 

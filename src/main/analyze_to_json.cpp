@@ -1,4 +1,4 @@
-#include "demo/analysis.h"
+#include "analysis/analysis.h"
 #include "main/parse_mode.h"
 #include "storage/records_json.h"
 

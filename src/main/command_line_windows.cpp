@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "desktop/wide_text_windows.h"
+#include "platform/wide_text_windows.h"
 
 namespace kestrum {
 

@@ -6,8 +6,8 @@
 
 #include "desktop/error_box.h"
 #include "main/parse_mode.h"
-#include "main/service.h"
-#include "main/update_install.h"
+#include "service/service.h"
+#include "update/update_install.h"
 #include "main/version.h"
 
 namespace kestrum {

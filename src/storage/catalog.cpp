@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "demo/path_rules.h"
+#include "base/path_rules.h"
 #include "storage/json_file.h"
 #include "storage/records_json.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "demo/records.h"
+#include "analysis/records.h"
 
 namespace kestrum {
 

@@ -1,6 +1,6 @@
 // Kept apart from catalog.cpp so that code using the catalog with its own
 // analysis (tests, benchmarks) links without the demo parser.
-#include "demo/analysis.h"
+#include "analysis/analysis.h"
 #include "storage/catalog.h"
 
 namespace kestrum {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "storage/utf8.h"
+#include "base/utf8.h"
 
 namespace kestrum::json {
 namespace {

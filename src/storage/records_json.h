@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "demo/records.h"
+#include "analysis/records.h"
 #include "storage/json.h"
 
 namespace kestrum::json {

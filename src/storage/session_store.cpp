@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "demo/path_rules.h"
-#include "demo/unicode_case.h"
+#include "base/path_rules.h"
+#include "base/unicode_case.h"
 #include "storage/json_file.h"
 #include "storage/sessions_json.h"
 

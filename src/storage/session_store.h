@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "demo/records.h"
+#include "analysis/records.h"
 #include "storage/local_time.h"
 
 namespace kestrum {

@@ -63,7 +63,6 @@ TEST(Program, FailedParseShowsTheErrorAndPrintsNothing) {
   }
 }
 
-#ifdef KESTRUM_HAVE_ANALYSIS
 const std::filesystem::path kSamples = KESTRUM_SHARED_DEMOS;
 
 TEST(Program, ParseOfRealDemosWithoutAMatchFails) {
@@ -100,7 +99,5 @@ TEST(Program, ParsePrintsOneDemoAsOneJSONLine) {
   EXPECT_EQ(run.out.rfind(R"({"id":"analysis","name":"full_match.dem",)", 0), 0u) << run.out;
   EXPECT_EQ(run.out.find("scenario-demos"), std::string::npos) << "the path is never written";
 }
-#endif
-
 }  // namespace
 }  // namespace kestrum

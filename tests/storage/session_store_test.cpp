@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "demo/path_rules.h"
+#include "base/path_rules.h"
 #include "storage/sessions_json.h"
 #include "temp_folder.h"
 

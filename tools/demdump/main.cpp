@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dem/demo_parser.h"
+#include "parser/demo_parser.h"
 
 namespace {
 

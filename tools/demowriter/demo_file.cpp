@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "dem/message_ids.h"
+#include "parser/message_ids.h"
 #include "proto_writer.h"
 
 namespace demowriter {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bit_writer.h"
-#include "dem/field_path_ops.h"
+#include "parser/field_path_ops.h"
 
 namespace demowriter {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "dem/message_ids.h"
+#include "parser/message_ids.h"
 #include "proto_writer.h"
 
 namespace demowriter {

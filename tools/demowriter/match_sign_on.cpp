@@ -2,7 +2,7 @@
 // tables, class info, string tables, and the first full entity snapshot.
 #include <string>
 
-#include "dem/message_ids.h"
+#include "parser/message_ids.h"
 #include "match_builder.h"
 #include "proto_writer.h"
 #include "string_tables.h"

@@ -1,0 +1,35 @@
+#include "analysis/analysis.h"
+
+#include <exception>
+
+#include "analysis/finish_demo.h"
+#include "analysis/match_tracker.h"
+
+namespace kestrum {
+namespace {
+
+constexpr const char* kNoFinishedRounds = "В записи не найдено законченных раундов матча.";
+constexpr const char* kParseFailed = "Не удалось разобрать запись: ";
+
+}  // namespace
+
+Result<Demo> analyzeWith(const std::string& id, const std::string& name, const std::string& path,
+                         const ParseFn& parse) {
+  matchTracker tracker(Source{.ID = id, .Name = name, .Path = path});
+  // A handler or the parser itself may throw; that ends this analysis only,
+  // as its error, and never reaches the caller as an exception.
+  try {
+    KESTRUM_TRY(parse(path, dem::Settings{}, [&](dem::Parser& p) { tracker.attach(p); }));
+  } catch (const std::exception& e) {
+    return fail(std::string(kParseFailed) + e.what());
+  } catch (...) {
+    return fail(std::string(kParseFailed) + "unknown failure");
+  }
+
+  Demo& demo = tracker.demo();
+  if (demo.Rounds == 0) return fail(kNoFinishedRounds);
+  finishDemo(demo, tracker.teamNames());
+  return std::move(demo);
+}
+
+}  // namespace kestrum

@@ -1,0 +1,33 @@
+// analyzeDemo: one CS2 demo file in, one Demo record out. Runs the parser
+// once over the whole file and returns after its end.
+//
+// Threading: an analysis runs entirely on the calling thread; separate
+// analyses share nothing and may run at the same time.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "base/error.h"
+#include "parser/parser.h"
+#include "analysis/records.h"
+
+namespace kestrum {
+
+// Errors, besides the parser's own ("failed to open file: ...", "failed to
+// parse demo: ..."), which pass unchanged:
+//   "В записи не найдено законченных раундов матча." — no counted round end;
+//   "Не удалось разобрать запись: <text>" — a failure raised during the parse.
+// `id` and `name` go into the Demo as given; `path` is the file to read.
+Result<Demo> analyzeDemo(const std::string& id, const std::string& name, const std::string& path);
+
+// The parser entry analyzeDemo runs; dem::parseFile in the product. Tests
+// hand in a scripted event source of the same shape.
+using ParseFn =
+    std::function<Status(const std::string& path, const dem::Settings&, const dem::SetupFn&)>;
+
+// analyzeDemo over any parser entry.
+Result<Demo> analyzeWith(const std::string& id, const std::string& name, const std::string& path,
+                         const ParseFn& parse);
+
+}  // namespace kestrum

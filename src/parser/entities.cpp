@@ -1,0 +1,353 @@
+#include "parser/entities.h"
+
+#include <algorithm>
+
+#include "parser/proto_reader.h"
+
+namespace dem {
+
+using kestrum::fail;
+
+namespace {
+
+// No real record holds more than a few thousand paths; anything near this
+// is corrupt data trying to make the path list huge.
+constexpr size_t kMaxPathsPerRecord = 1 << 17;
+
+const FieldDecoder kLengthDecoder{};  // unsigned varint: a vector's new length
+
+}  // namespace
+
+Entities::Entities() : table_(kMaxEntities) { steps_.reserve(1024); }
+
+void Entities::clear() {
+  for (auto& e : table_) e.reset();
+  classBaselines_.clear();
+  live_ = 0;
+  sawFullSnapshot_ = false;
+}
+
+const Entity* Entities::byHandle(uint64_t handle) const {
+  const Entity* e = get(static_cast<int64_t>(handle & 0x3FFF));
+  return e && e->serial == ((handle >> 14) & 0x1FFFF) ? e : nullptr;
+}
+
+const Entity* Entities::byEventHandle(int64_t handle) const {
+  if (handle < 0) return nullptr;
+  auto v = static_cast<uint64_t>(handle);
+  const Entity* e = get(static_cast<int64_t>(v & 0x3FFF));
+  return e && (e->serial & 0x3FF) == ((v >> 15) & 0x3FF) ? e : nullptr;
+}
+
+bool Entities::resolveSimple(const Entity& e, const FieldPath& path, Step& step) {
+  const Serializer* s;
+  if (path.len == 1) {
+    s = e.cls->serializer;
+  } else {
+    // Same parent as the previous path, not inside a vector: the walk would
+    // only repeat its last step.
+    int last = path.len - 1;
+    if (!cache_.valid || cache_.path.len != path.len || cache_.element[static_cast<size_t>(last)]) return false;
+    for (int i = 0; i < last; ++i)
+      if (cache_.path.v[static_cast<size_t>(i)] != path.v[static_cast<size_t>(i)]) return false;
+    s = cache_.serializer[static_cast<size_t>(last)];
+  }
+  auto index = static_cast<uint32_t>(path.last());
+  if (index >= s->fields.size() || s->fields[index]->model != FieldModel::Simple) return false;
+  step.decoder = &s->fields[index]->decoder;
+  step.prop = s->props[index];
+  step.polymorphic = nullptr;
+  if (path.len > 1) cache_.path.last() = path.last();
+  return true;
+}
+
+bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecoder*& decoder, Prop& prop,
+                       const Field*& polymorphic) {
+  prop = kPropNone;
+  polymorphic = nullptr;
+  int i = 0;
+  const Serializer* s = e.cls->serializer;
+  // Plain top-level fields need no walk and leave the cache as it is.
+  if (path.len == 1) {
+    auto index = static_cast<uint32_t>(path.v[0]);
+    if (index < s->fields.size() && s->fields[index]->model == FieldModel::Simple) {
+      decoder = &s->fields[index]->decoder;
+      prop = s->props[index];
+      return true;
+    }
+  }
+  if (cache_.valid) {
+    int common = 0;
+    int shorter = std::min(cache_.path.len, path.len);
+    while (common < shorter && cache_.path.v[common] == path.v[common]) ++common;
+    i = std::min(common, cache_.path.len - 1);
+    if (cache_.element[i]) --i;  // resume at the vector the element belongs to
+    s = cache_.serializer[i];
+  }
+  cache_.valid = false;
+  cache_.path = path;
+  for (; i < path.len; ++i) {
+    cache_.serializer[i] = s;
+    cache_.element[i] = false;
+    int32_t index = path.v[i];
+    if (index < 0 || static_cast<size_t>(index) >= s->fields.size()) return false;
+    const Field* f = s->fields[static_cast<size_t>(index)];
+    bool last = i == path.len - 1;
+    switch (f->model) {
+      case FieldModel::Simple:
+        if (!last) return false;
+        decoder = &f->decoder;
+        prop = s->props[static_cast<size_t>(index)];
+        cache_.valid = true;
+        return true;
+      case FieldModel::FixedArray:
+        if (path.len != i + 2) return false;
+        decoder = &f->element;
+        cache_.element[i + 1] = true;
+        cache_.valid = true;
+        return true;
+      case FieldModel::VarArray:
+        if (!last && path.len != i + 2) return false;
+        decoder = last ? &kLengthDecoder : &f->element;
+        if (!last) cache_.element[i + 1] = true;
+        cache_.valid = true;
+        return true;
+      case FieldModel::FixedTable: {
+        if (last) {
+          decoder = &f->decoder;
+          if (!f->polymorphic.empty()) polymorphic = f;
+          cache_.valid = true;
+          return true;
+        }
+        const Serializer* child = f->child;
+        for (const auto& [field, chosen] : e.polymorphic)
+          if (field == f) child = chosen;
+        s = child;
+        break;
+      }
+      case FieldModel::VarTable:
+        if (last) {
+          decoder = &kLengthDecoder;
+          cache_.valid = true;
+          return true;
+        }
+        if (path.len < i + 3) return false;
+        ++i;  // the element index; every element has the same fields
+        cache_.serializer[i] = nullptr;
+        cache_.element[i] = true;
+        s = f->child;
+        break;
+    }
+  }
+  return false;
+}
+
+kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
+  if (!e.cls || !e.cls->serializer) return fail("entity of a class without serializer");
+  // Paths are resolved as they are read. Only once a path names a
+  // polymorphic pointer, whose value (read later) can change the fields
+  // below it, are the remaining paths kept and resolved at value time.
+  steps_.clear();
+  paths_.clear();
+  cache_.valid = false;
+  bool late = false;
+  size_t count = 0;
+  FieldPath fp;
+  fp.v[0] = -1;
+  fp.len = 1;
+  const uint16_t* table = fieldPathDecodeTable();
+  for (;;) {
+    if (r.overflowed()) return fail("entity data runs past the end");
+    FieldPathOp op = readFieldPathOp(r, table);
+    if (op == FieldPathOp::PlusOne) {
+      fp.last() = static_cast<int32_t>(int64_t{fp.last()} + 1);  // by far the most common op
+    } else if (op == FieldPathOp::FieldPathEncodeFinish) {
+      break;
+    } else if (!applyFieldPathOp(op, fp, r)) {
+      return fail("corrupt field path");
+    }
+    if (count++ >= kMaxPathsPerRecord) return fail("too many field paths in one record");
+    if (late) {
+      paths_.push_back(fp);
+      continue;
+    }
+    Step& step = steps_.emplace_back();
+    if (!resolveSimple(e, fp, step) && !resolve(e, fp, step.decoder, step.prop, step.polymorphic))
+      return fail("field path outside the fields of " + e.cls->name);
+    late = step.polymorphic != nullptr;
+  }
+  for (const Step& step : steps_) {
+    if (step.prop == kPropNone && step.polymorphic == nullptr) {
+      skipValue(*step.decoder, r);  // most values: nothing keeps them
+    } else {
+      decodeStep(e, step, r);
+    }
+  }
+  for (const FieldPath& path : paths_) {
+    Step step;
+    if (!resolve(e, path, step.decoder, step.prop, step.polymorphic))
+      return fail("field path outside the fields of " + e.cls->name);
+    decodeStep(e, step, r);
+  }
+  if (r.overflowed()) return fail("entity data runs past the end");
+  return {};
+}
+
+void Entities::decodeStep(Entity& e, const Step& step, BitReader& r) {
+  std::string* text = step.prop == kPropText ? &e.text : nullptr;
+  int64_t value = decodeValue(*step.decoder, r, text);
+  if (step.prop != kPropNone && step.prop != kPropText) e.props[static_cast<size_t>(step.prop)] = value;
+  const Field* polymorphic = step.polymorphic;
+  if (polymorphic && value >= 1 && static_cast<size_t>(value) <= polymorphic->polymorphic.size()) {
+    const Serializer* chosen = polymorphic->polymorphic[static_cast<size_t>(value - 1)];
+    bool found = false;
+    for (auto& [field, current] : e.polymorphic) {
+      if (field == polymorphic) {
+        current = chosen;
+        found = true;
+      }
+    }
+    if (!found) e.polymorphic.emplace_back(polymorphic, chosen);
+    cache_.valid = false;  // later paths may walk into the new type
+  }
+}
+
+kestrum::Result<size_t> Entities::readBaseline(Entity& e, std::span<const uint8_t> bytes) {
+  BitReader r(bytes.data(), bytes.size());
+  KESTRUM_TRY(readFields(e, r));
+  if (r.bitsLeft() > maxLeftover_) maxLeftover_ = r.bitsLeft();
+  return r.bitsLeft();
+}
+
+kestrum::Status Entities::checkBaselineConsumed(const Entity& e, size_t bitsLeft, bool strict) {
+  if (strict && bitsLeft >= 8) return fail("baseline of " + e.cls->name + " not consumed");
+  return {};
+}
+
+kestrum::Status Entities::applyBaseline(Entity& e, std::span<const uint8_t> bytes, bool strict) {
+  if (bytes.empty()) return {};
+  KESTRUM_TRY_ASSIGN(size_t left, readBaseline(e, bytes));
+  return checkBaselineConsumed(e, left, strict);
+}
+
+kestrum::Status Entities::applyClassBaseline(Entity& e, uint64_t tablesGeneration, std::span<const uint8_t> bytes,
+                                             bool strict) {
+  if (bytes.empty()) return {};
+  DecodedBaseline& cached = classBaselines_[e.classId];
+  bool hit = cached.cls == e.cls && cached.tablesGeneration == tablesGeneration &&
+             std::equal(bytes.begin(), bytes.end(), cached.bytes.begin(), cached.bytes.end());
+  if (!hit) {
+    cached.cls = nullptr;  // until this decode succeeds
+    KESTRUM_TRY_ASSIGN(size_t left, readBaseline(e, bytes));
+    cached.cls = e.cls;
+    cached.tablesGeneration = tablesGeneration;
+    cached.bytes.assign(bytes.begin(), bytes.end());
+    cached.props = e.props;
+    cached.text = e.text;
+    cached.polymorphic = e.polymorphic;
+    cached.bitsLeft = left;
+  } else {
+    e.props = cached.props;
+    e.text = cached.text;
+    e.polymorphic = cached.polymorphic;
+  }
+  return checkBaselineConsumed(e, cached.bitsLeft, strict);
+}
+
+kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, const SendTables& tables,
+                                             const BaselineSource& baselines, bool strict,
+                                             EntityObserver& observer) {
+  int32_t updated = 0;
+  bool isDelta = false;
+  bool hasPvsBits = false;
+  std::span<const uint8_t> data;
+  alternates_.clear();
+  ProtoReader m(message);
+  while (m.next()) {
+    switch (m.field()) {
+      case 2: updated = m.i32(); break;
+      case 3: isDelta = m.boolean(); break;
+      case 7: data = m.bytes(); break;
+      case 15: {
+        ProtoReader a = m.message();
+        int32_t entity = -1, baseline = -1;
+        while (a.next()) {
+          if (a.field() == 1) entity = a.i32();
+          if (a.field() == 2) baseline = a.i32();
+        }
+        if (a.error()) return fail("corrupt packet entities");
+        alternates_.emplace_back(entity, baseline);
+        break;
+      }
+      case 16: hasPvsBits = m.u32() != 0; break;
+      default: break;
+    }
+  }
+  if (m.error()) return fail("corrupt packet entities");
+  if (!tables.ready() || classIdBits_ == 0) return fail("entities before class information");
+  // Later full snapshots repeat what the deltas already built.
+  if (!isDelta) {
+    if (sawFullSnapshot_) return {};
+    sawFullSnapshot_ = true;
+  }
+  ++stats_.packetEntities;
+  if (updated < 0 || static_cast<uint64_t>(updated) > data.size() * 8) return fail("corrupt packet entities");
+
+  BitReader r(data.data(), data.size());
+  int64_t index = -1;
+  PropValues before;
+  for (int32_t k = 0; k < updated; ++k) {
+    index += int64_t{r.readUBitVar()} + 1;
+    if (r.overflowed()) return fail("entity data runs past the end");
+    if (index >= kMaxEntities) return fail("entity index out of range");
+    uint32_t cmd = r.read(2);
+    auto& slot = table_[static_cast<size_t>(index)];
+    if ((cmd & 1) == 0 && (cmd & 2) != 0) {
+      auto classId = static_cast<int32_t>(r.read(classIdBits_));
+      uint32_t serial = r.read(17);
+      r.readVarUint32();  // unknown; CS2 writes it after the serial
+      const EntityClass* cls = tables.entityClass(classId);
+      if (!cls || !cls->serializer) return fail("entity of an unknown class " + std::to_string(classId));
+      bool sameEntity = slot && slot->serial == serial && slot->classId == classId;
+      if (!sameEntity) {
+        if (!slot) ++live_;
+        slot = std::make_unique<Entity>();
+        slot->index = static_cast<int32_t>(index);
+        slot->serial = serial;
+        slot->classId = classId;
+        slot->cls = cls;
+        KESTRUM_TRY(applyClassBaseline(*slot, tables.generation(), baselines.classBaseline(classId), strict));
+      }
+      slot->active = true;
+      if (slot->kind() != EntityKind::Other) before = slot->props;
+      KESTRUM_TRY(readFields(*slot, r));
+      ++stats_.creates;
+      if (slot->kind() != EntityKind::Other) observer.entityChanged(*slot, before, !sameEntity);
+    } else if ((cmd & 1) == 0) {
+      if (hasPvsBits && (r.read(2) & 1) != 0) continue;  // unchanged
+      if (!slot) return fail("update of an entity that does not exist");
+      for (auto [entity, baseline] : alternates_)
+        if (entity == index) KESTRUM_TRY(applyBaseline(*slot, baselines.baselineEntry(baseline), strict));
+      if (slot->kind() != EntityKind::Other) before = slot->props;
+      KESTRUM_TRY(readFields(*slot, r));
+      ++stats_.updates;
+      if (slot->kind() != EntityKind::Other) observer.entityChanged(*slot, before, false);
+    } else {
+      // Leaving the view keeps the entity known; bit 2 also deletes it.
+      if (slot) slot->active = false;
+      if (cmd == 3 && slot) {
+        slot.reset();
+        --live_;
+        ++stats_.deletes;
+      } else {
+        ++stats_.leaves;
+      }
+    }
+  }
+  if (r.overflowed()) return fail("entity data runs past the end");
+  if (r.bitsLeft() > maxLeftover_) maxLeftover_ = r.bitsLeft();
+  if (strict && r.bitsLeft() >= 8) return fail("entity data not consumed");
+  return {};
+}
+
+}  // namespace dem

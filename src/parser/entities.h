@@ -1,0 +1,156 @@
+// The entity table and the reader of svc_PacketEntities. Entities of every
+// class are tracked (index, serial, class) so that handles resolve, but only
+// the properties in props.h are stored; every other value is decoded only to
+// advance the bit stream.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/error.h"
+#include "parser/field_path.h"
+#include "parser/send_tables.h"
+
+namespace dem {
+
+inline constexpr int kMaxEntities = 1 << 14;
+
+using PropValues = std::array<int64_t, kPropCount>;
+
+struct Entity {
+  int32_t index = 0;
+  uint32_t serial = 0;
+  int32_t classId = 0;
+  const EntityClass* cls = nullptr;
+  bool active = true;
+  PropValues props{};
+  std::string text;  // kPropText
+  // The chosen type of each polymorphic pointer of this entity.
+  std::vector<std::pair<const Field*, const Serializer*>> polymorphic;
+
+  EntityKind kind() const { return cls ? cls->kind : EntityKind::Other; }
+  int64_t prop(Prop p) const { return props[static_cast<size_t>(p)]; }
+};
+
+// Told about tracked entities (kind != Other) as records are applied.
+class EntityObserver {
+ public:
+  virtual ~EntityObserver() = default;
+  // `before` holds the values before the record; `created` is true for a
+  // create record (its values are the initial state, not changes).
+  virtual void entityChanged(const Entity& e, const PropValues& before, bool created) = 0;
+};
+
+// Where instance baselines come from (the "instancebaseline" table).
+class BaselineSource {
+ public:
+  virtual ~BaselineSource() = default;
+  // The baseline of a class, empty when there is none.
+  virtual std::span<const uint8_t> classBaseline(int32_t classId) const = 0;
+  // An entry of the baseline table by entry index, empty when there is none.
+  virtual std::span<const uint8_t> baselineEntry(int32_t index) const = 0;
+};
+
+struct EntityStats {
+  int64_t packetEntities = 0;
+  int64_t creates = 0;
+  int64_t updates = 0;
+  int64_t deletes = 0;
+  int64_t leaves = 0;
+};
+
+class Entities {
+ public:
+  Entities();
+
+  void setClassIdBits(int bits) { classIdBits_ = bits; }
+  void clear();
+
+  // Reads one CSVCMsg_PacketEntities. `strict` also fails when a payload
+  // ends with 8 or more unread bits.
+  kestrum::Status readPacketEntities(std::span<const uint8_t> message, const SendTables& tables,
+                                     const BaselineSource& baselines, bool strict, EntityObserver& observer);
+
+  const Entity* get(int64_t index) const {
+    return index >= 0 && index < kMaxEntities ? table_[static_cast<size_t>(index)].get() : nullptr;
+  }
+  // A networked handle: index in the low 14 bits, serial above.
+  const Entity* byHandle(uint64_t handle) const;
+  // A pawn handle as game events write it: index in the low 14 bits, the
+  // serial's low 10 bits from bit 15.
+  const Entity* byEventHandle(int64_t handle) const;
+
+  size_t count() const { return live_; }
+  const EntityStats& stats() const { return stats_; }
+  // Largest number of unread bits left at the end of an entity payload or
+  // baseline (the stream is in step when this stays below 8).
+  size_t maxLeftoverBits() const { return maxLeftover_; }
+
+  // Reads the field data of one record into e (exposed for tests).
+  kestrum::Status readFields(Entity& e, BitReader& r);
+
+ private:
+  kestrum::Status applyBaseline(Entity& e, std::span<const uint8_t> bytes, bool strict);
+  // Reads a non-empty baseline into e; returns the bits it left unread.
+  kestrum::Result<size_t> readBaseline(Entity& e, std::span<const uint8_t> bytes);
+  kestrum::Status checkBaselineConsumed(const Entity& e, size_t bitsLeft, bool strict);
+  // applyBaseline for a newly created entity, from classBaselines_ when the
+  // same bytes were decoded for its class before.
+  kestrum::Status applyClassBaseline(Entity& e, uint64_t tablesGeneration, std::span<const uint8_t> bytes,
+                                     bool strict);
+
+  // What a class baseline leaves on a new entity. Creates repeat the same
+  // baseline over and over (every dropped weapon, every grenade), and its
+  // result depends only on the class and the bytes, so it is decoded once.
+  struct DecodedBaseline {
+    const EntityClass* cls = nullptr;
+    uint64_t tablesGeneration = 0;
+    std::vector<uint8_t> bytes;
+    PropValues props{};
+    std::string text;
+    std::vector<std::pair<const Field*, const Serializer*>> polymorphic;
+    size_t bitsLeft = 0;
+  };
+  std::unordered_map<int32_t, DecodedBaseline> classBaselines_;  // by class id
+  bool resolve(const Entity& e, const FieldPath& path, const FieldDecoder*& decoder, Prop& prop,
+               const Field*& polymorphic);
+
+  // The walk of the previous path of the current record. Paths arrive in
+  // order and mostly differ in their last component only, so the walk
+  // resumes where the two paths part.
+  struct ResolveCache {
+    bool valid = false;
+    FieldPath path;
+    std::array<const Serializer*, kMaxFieldPathDepth> serializer{};  // where v[i] indexes a field
+    std::array<bool, kMaxFieldPathDepth> element{};                  // v[i] is a vector element index
+  };
+  ResolveCache cache_;
+
+  std::vector<std::unique_ptr<Entity>> table_;
+  // One resolved path of a record: how to read its value, where it goes.
+  struct Step {
+    const FieldDecoder* decoder = nullptr;
+    Prop prop = kPropNone;
+    const Field* polymorphic = nullptr;
+  };
+  void decodeStep(Entity& e, const Step& step, BitReader& r);
+  // resolve() for the common cases (a top-level field, or a sibling of the
+  // previous path's field); false means "ask resolve()", not "invalid".
+  bool resolveSimple(const Entity& e, const FieldPath& path, Step& step);
+
+  std::vector<Step> steps_;       // reused by every record
+  std::vector<FieldPath> paths_;  // paths resolved late (after a polymorphic pointer)
+  std::vector<std::pair<int32_t, int32_t>> alternates_;
+  int classIdBits_ = 0;
+  size_t live_ = 0;
+  bool sawFullSnapshot_ = false;
+  EntityStats stats_;
+  size_t maxLeftover_ = 0;
+};
+
+}  // namespace dem

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "analysis/records.h"
+#include "storage/json.h"
+#include "storage/records_json.h"
+#include "test_records.h"
+
+namespace kestrum {
+namespace {
+
+TEST(JsonReader, MemberNamesMatchWithoutRegardToCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"exact", R"({"previewTick":5})"},
+      {"upper", R"({"PREVIEWTICK":5})"},
+      {"lower", R"({"previewtick":5})"},
+      {"field spelling", R"({"PreviewTick":5})"},
+  };
+  for (const auto& [name, text] : cases) {
+    Moment m;
+    ASSERT_TRUE(json::decode(text, m)) << name;
+    EXPECT_EQ(m.PreviewTick, 5) << name;
+  }
+  // The Kelvin sign and the long s fold to k and s; other letters do not.
+  Frag f;
+  ASSERT_TRUE(
+      json::decode("{\"\u212Anife\":true,\"head\u017Fhot\":true,\"v\u00EDctim\":\"x\"}", f));
+  EXPECT_TRUE(f.Knife);
+  EXPECT_TRUE(f.Headshot);
+  EXPECT_EQ(f.Victim, "");
+}
+
+TEST(JsonReader, LaterMemberWinsWhenTwoNameOneField) {
+  Frag f;
+  ASSERT_TRUE(json::decode(R"({"tick":1,"TICK":2})", f));
+  EXPECT_EQ(f.Tick, 2);
+  ASSERT_TRUE(json::decode(R"({"TICK":2,"tick":1})", f));
+  EXPECT_EQ(f.Tick, 1);
+}
+
+TEST(JsonReader, UnknownMembersIgnoredAbsentMembersKept) {
+  Frag f;
+  f.Tick = 7;
+  f.Victim = "kept";
+  f.Knife = true;
+  ASSERT_TRUE(json::decode(R"({"weapon":"AK-47","extra":{"deep":[1,{"x":null}]},"path":"p"})", f));
+  EXPECT_EQ(f.Tick, 7);
+  EXPECT_EQ(f.Victim, "kept");
+  EXPECT_TRUE(f.Knife);
+  EXPECT_EQ(f.Weapon, "AK-47");
+}
+
+TEST(JsonReader, NullEmptiesContainersAndOptionalsLeavesScalars) {
+  testing::AllKinds r;
+  r.B = true;
+  r.I = 3;
+  r.D = 1.5;
+  r.S = "s";
+  r.List = {"a"};
+  r.MaybeList = std::vector<std::string>{"b"};
+  r.Dict = {{"k", 1}};
+  r.MaybeDict = std::map<std::string, bool>{{"m", true}};
+  r.MaybeInner = testing::Inner{4};
+  r.SharedDict = std::make_shared<const std::map<std::string, bool>>();
+  r.When = LocalTime{5, 0};
+  ASSERT_TRUE(json::decode(R"({"b":null,"i":null,"d":null,"s":null,"list":null,"maybeList":null,)"
+                           R"("dict":null,"maybeDict":null,"maybeInner":null,"sharedDict":null,)"
+                           R"("when":null})",
+                           r));
+  EXPECT_TRUE(r.B);
+  EXPECT_EQ(r.I, 3);
+  EXPECT_EQ(r.D, 1.5);
+  EXPECT_EQ(r.S, "s");
+  EXPECT_EQ(r.When, (LocalTime{5, 0}));
+  EXPECT_TRUE(r.List.empty());
+  EXPECT_FALSE(r.MaybeList.has_value());
+  EXPECT_TRUE(r.Dict.empty());
+  EXPECT_FALSE(r.MaybeDict.has_value());
+  EXPECT_FALSE(r.MaybeInner.has_value());
+  EXPECT_EQ(r.SharedDict, nullptr);
+}
+
+TEST(JsonReader, EmptyListStaysPresentAndContainersAreReplaced) {
+  testing::AllKinds r;
+  r.List = {"old1", "old2"};
+  r.Dict = {{"old", 1}};
+  ASSERT_TRUE(json::decode(R"({"list":["new"],"maybeList":[],"dict":{"new":2}})", r));
+  EXPECT_EQ(r.List, std::vector<std::string>{"new"});
+  ASSERT_TRUE(r.MaybeList.has_value());
+  EXPECT_TRUE(r.MaybeList->empty());
+  EXPECT_EQ(r.Dict, (std::map<std::string, int64_t>{{"new", 2}}));
+}
+
+TEST(JsonReader, SharedValuesAreNeverChangedInPlace) {
+  testing::AllKinds r;
+  const auto before = std::make_shared<const std::map<std::string, bool>>(
+      std::map<std::string, bool>{{"a", true}});
+  r.SharedDict = before;
+  ASSERT_TRUE(json::decode(R"({"sharedDict":{"b":true}})", r));
+  EXPECT_EQ(before->size(), 1u);
+  EXPECT_EQ(*r.SharedDict, (std::map<std::string, bool>{{"b", true}}));
+}
+
+TEST(JsonReader, WrongTypesFailTheWholeRead) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;  // a part of the error message
+  };
+  const Case cases[] = {
+      {"text for an integer", R"({"tick":"5"})",
+       R"(cannot read string into "tick" of type integer)"},
+      {"fraction for an integer", R"({"tick":1.5})", R"(cannot read number 1.5 into "tick")"},
+      {"exponent for an integer", R"({"tick":1e2})", "cannot read number 1e2"},
+      {"integer beyond 64 bits", R"({"tick":9223372036854775808})", "out of range"},
+      {"huge integer", R"({"tick":123456789012345678901234567890})", "out of range"},
+      {"boolean for an integer", R"({"tick":true})", "cannot read boolean"},
+      {"number for text", R"({"player":5})", R"("player" of type string)"},
+      {"number for a boolean", R"({"knife":1})", "of type boolean"},
+      {"object for a list", R"({"kills":{}})", "of type list"},
+      {"deep in a list", R"({"kills":[{"tick":0},{"tick":"x"}]})", R"("kills[1].tick")"},
+      {"array for a record", R"([])", "cannot read array into the top value"},
+      {"text for a record", R"({"clutch":"yes"})", R"("clutch" of type object)"},
+  };
+  for (const Case& c : cases) {
+    Moment m;
+    const Status s = json::decode(c.text, m);
+    ASSERT_FALSE(s) << c.name;
+    EXPECT_NE(s.error().message().find(c.message), std::string::npos)
+        << c.name << ": " << s.error().message();
+  }
+}
+
+TEST(JsonReader, IntegerRangeOfNarrowTypes) {
+  std::vector<int8_t> small;
+  EXPECT_TRUE(json::decode("[-128,127]", small));
+  EXPECT_FALSE(json::decode("[128]", small));
+  std::vector<uint32_t> unsignedValues;
+  EXPECT_FALSE(json::decode("[-1]", unsignedValues));
+  std::vector<uint64_t> wide;
+  ASSERT_TRUE(json::decode("[18446744073709551615]", wide));
+  EXPECT_EQ(wide[0], UINT64_MAX);
+  std::vector<double> doubles;
+  ASSERT_TRUE(json::decode("[64,-3,0.5,1e-7,18446744073709551615]", doubles));
+  EXPECT_EQ(doubles, (std::vector<double>{64, -3, 0.5, 1e-7, 18446744073709551615.0}));
+  EXPECT_FALSE(json::decode("[1e400]", doubles));
+}
+
+TEST(JsonReader, OnlyTheFirstValueIsRead) {
+  const std::pair<const char*, int64_t> cases[] = {
+      {R"({"tick":5} trailing text)", 5},
+      {R"({"tick":5}{"tick":6})", 5},
+      {"  \n{\"tick\":5}\n", 5},
+  };
+  for (const auto& [text, tick] : cases) {
+    Frag f;
+    ASSERT_TRUE(json::decode(text, f)) << text;
+    EXPECT_EQ(f.Tick, tick) << text;
+  }
+}
+
+TEST(JsonReader, SyntaxErrors) {
+  for (const char* text : {"", "   ", R"({"tick":)", R"({"tick" 5})", "{'tick':5}"}) {
+    Frag f;
+    const Status s = json::decode(text, f);
+    ASSERT_FALSE(s) << text;
+    EXPECT_EQ(s.error().message().rfind("json: ", 0), 0u) << s.error().message();
+  }
+}
+
+TEST(JsonReader, NestingIsLimited) {
+  const auto nested = [](size_t depth) {
+    return "{\"x\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  Frag f;
+  EXPECT_TRUE(json::decode(nested(10000), f));
+  const Status s = json::decode(nested(10001), f);
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().message().find("exceeded max depth"), std::string::npos);
+}
+
+TEST(JsonReader, InvalidUtf8IsReadAsReplacementCharacter) {
+  Frag f;
+  ASSERT_TRUE(json::decode("{\"victim\":\"a\xff\xe2\x82z\"}", f));
+  EXPECT_EQ(f.Victim, "a\uFFFD\uFFFD\uFFFDz");
+  // Escapes in the text are resolved.
+  ASSERT_TRUE(json::decode(R"({"victim":"\u003c\u00e9\ud83d\ude00\n"})", f));
+  EXPECT_EQ(f.Victim, "<é😀\n");
+}
+
+}  // namespace
+}  // namespace kestrum
