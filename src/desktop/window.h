@@ -1,0 +1,42 @@
+// The program's window and the native dialogs shown on its thread. Request
+// threads never touch the window: they post operations to its thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "base/error.h"
+
+namespace kestrum {
+
+// Opens the window on the page address and runs its message loop on the
+// calling thread until the window closes. Fails when another instance is
+// open or the window cannot be created.
+Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
+                    const std::string& readyEvent, const std::string& cleanupDir);
+
+// One native dialog, run on the window's thread: the chosen path, or
+// dialogCancelled() when the user cancelled.
+using DialogOperation = std::function<Result<std::string>()>;
+
+// The error a dialog operation returns when the user cancelled it.
+Error dialogCancelled();
+
+// Runs the operation on the window's thread and waits for it. A cancelled
+// dialog answers an empty path and no error.
+Result<std::string> nativeDialog(const DialogOperation& operation);
+
+// The folder chooser, titled "Папка с демками CS2", starting in startFolder
+// when it is not empty. An empty path when cancelled.
+Result<std::string> chooseFolder(const std::string& startFolder);
+
+// The save dialog: title, suggested file name, the file type's description
+// and extension (without the dot). An empty path when cancelled.
+Result<std::string> chooseSaveFile(const std::string& title, const std::string& suggestedName,
+                                   const std::string& typeName, const std::string& extension);
+
+// Asks the window to close from any thread; does not wait. Nothing happens
+// without a window.
+void requestWindowClose();
+
+}  // namespace kestrum
