@@ -8,4 +8,6 @@ Status installPreparedUpdate(const std::string&, std::uint64_t, const std::strin
   return fail("update installation is not available in this build yet");
 }
 
+void finishInstalledUpdate(const std::string&, const std::string&) {}
+
 }  // namespace kestrum
