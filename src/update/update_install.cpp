@@ -1,13 +1,142 @@
-// Stands in for the update installation until the updater is part of the
-// build.
 #include "update/update_install.h"
 
-namespace kestrum {
+#include <chrono>
+#include <thread>
 
-Status installPreparedUpdate(const std::string&, std::uint64_t, const std::string&) {
-  return fail("update installation is not available in this build yet");
+#include "base/path_rules.h"
+#include "base/unicode_case.h"
+#include "main/version.h"
+#include "update/byte_stream.h"
+#include "update/update_files.h"
+#include "update/update_process.h"
+#include "update/update_staging.h"
+#include "update/verify_binary.h"
+
+namespace kestrum {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds oldProgramLimit{30'000};
+constexpr milliseconds readyLimit{35'000};
+constexpr int leftoverTries = 20;
+constexpr milliseconds leftoverPause{500};
+
+constexpr const char* rejectedMessage = "Установщик отклонил подпись или версию обновления.";
+
+// Steps from the second check of the staged files to the new version's
+// ready signal. `restart` says whether a failure should start the target
+// again; it is off while the new executable sits in place.
+Status replaceAndStart(const updateSource& source, const std::string& target,
+                       const std::string& staging, const std::string& dataDir, bool& restart) {
+  KESTRUM_TRY_ASSIGN(const std::string manifest, readUpdateFile(joinPath(staging, "latest.json")));
+  Result<releases::Release> release = releases::Verify(manifest, source.key);
+  if (!release || !releases::Newer(release->Version, appVersion)) return fail(rejectedMessage);
+
+  {
+    KESTRUM_TRY_ASSIGN(auto staged, OpenedFile::open(joinPath(staging, "downloaded.exe")));
+    DiscardWriter nowhere;
+    Status checked = verifyUpdateBinary(*staged, nowhere, *release);
+    Status closed = staged->close();
+    if (!checked && !closed) return fail(Error::join(checked.error(), closed.error()));
+    KESTRUM_TRY(checked);
+    KESTRUM_TRY(closed);
+  }
+
+  const std::string eventName = readyEventName(staging);
+  KESTRUM_TRY_ASSIGN(std::unique_ptr<ReadyEvent> ready, ReadyEvent::create(eventName, staging));
+
+  const std::string backup = joinPath(staging, "previous.exe");
+  if (Status s = copyUpdateFile(target, backup); !s) {
+    (void)removeUpdateFile(backup);
+    return s;
+  }
+  if (Status s = replaceUpdateFile(joinPath(staging, "downloaded.exe"), target); !s) {
+    (void)removeUpdateFile(backup);
+    return s;
+  }
+  restart = false;
+
+  const Status started = ready->startAndWaitUntilReady(
+      target, {"-data", dataDir, "-update-cleanup", staging, "-update-ready-event", eventName},
+      readyLimit);
+  if (started) {
+    (void)removeUpdateFile(backup);
+    return {};
+  }
+  if (Status back = replaceUpdateFile(backup, target); !back) {
+    return fail(Error::wrap("Обновление не запустилось. Резервная копия осталась в " + backup + ": %w",
+                            back.error()));
+  }
+  restart = true;
+  return fail(Error::wrap("Новая версия не запустилась. Вернули прежнюю версию: %w", started.error()));
 }
 
-void finishInstalledUpdate(const std::string&, const std::string&) {}
+}  // namespace
+
+std::string readyEventName(const std::string& stagingDir) {
+  return std::string(readyEventPrefix) + lastElement(stagingDir);
+}
+
+bool validUpdateDirectory(const std::string& folder, const std::string& executable) {
+  if (!isAbsolutePath(folder)) return false;
+  const std::string cleaned = cleanPath(folder);
+  return equalFold(parentFolder(cleaned), parentFolder(cleanPath(executable))) &&
+         lastElement(cleaned).starts_with(stagingPrefix);
+}
+
+Status installPreparedUpdateWith(const std::optional<updateSource>& source,
+                                 const std::string& target, std::uint64_t parent,
+                                 const std::string& dataDir) {
+  KESTRUM_TRY_ASSIGN(const std::string self, ownExecutablePath());
+  const std::string staging = parentFolder(self);
+  const bool accepted = parent != 0 && isAbsolutePath(target) &&
+                        equalFold(pathExtension(target), ".exe") &&
+                        equalFold(lastElement(self), "updater.exe") &&
+                        validUpdateDirectory(staging, target);
+  if (!accepted) return fail("Некорректный запуск установщика Kestrum.");
+  if (!source) return fail("Установщик Kestrum не настроен.");
+  if (!waitForParentExit(parent, oldProgramLimit)) {
+    return fail("Kestrum всё ещё открыт. Проверь обновления ещё раз.");
+  }
+
+  bool restart = true;
+  Status result = replaceAndStart(*source, target, staging, dataDir, restart);
+  if (!result && restart) {
+    if (Status again = startProcess(target, {"-data", dataDir, "-update-cleanup", staging}); !again) {
+      result = fail(Error::wrap("%w. Открой Kestrum через ярлык: " + again.error().message(),
+                                result.error()));
+    }
+  }
+  // The helper's own "updater.exe" stays while it runs (on Windows), and
+  // with it the folder: the started program removes what is left.
+  cleanUpdateFiles(staging);
+  return result;
+}
+
+Status installPreparedUpdate(const std::string& target, std::uint64_t parent,
+                             const std::string& dataDir) {
+  return installPreparedUpdateWith(configuredUpdateSource(), target, parent, dataDir);
+}
+
+void finishInstalledUpdate(const std::string& cleanupDir, const std::string& readyEvent) {
+  Result<std::string> self = ownExecutablePath();
+  if (readyEvent.starts_with(readyEventPrefix) && self) signalReadyEvent(readyEvent, *self);
+  if (!self || !validUpdateDirectory(cleanupDir, *self)) return;
+
+  // The helper may still be running from "updater.exe"; once that file can
+  // be removed, the rest can too.
+  std::thread([cleanupDir] {
+    const std::string helper = joinPath(cleanupDir, "updater.exe");
+    for (int attempt = 0; attempt < leftoverTries; ++attempt) {
+      Status removed = removeUpdateFile(helper);
+      if (removed || removed.error().isNotFound()) {
+        cleanUpdateFiles(cleanupDir);
+        return;
+      }
+      std::this_thread::sleep_for(leftoverPause);
+    }
+  }).detach();
+}
 
 }  // namespace kestrum

@@ -1,0 +1,25 @@
+#include "update/request_context.h"
+
+namespace kestrum {
+
+RequestContext::RequestContext() : cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
+
+RequestContext RequestContext::withTimeout(std::chrono::milliseconds limit) const {
+  RequestContext narrowed = *this;
+  const Clock::time_point end = Clock::now() + limit;
+  if (!narrowed.deadline_ || end < *narrowed.deadline_) narrowed.deadline_ = end;
+  return narrowed;
+}
+
+void RequestContext::cancel() const { cancelled_->store(true); }
+
+bool RequestContext::done() const {
+  return cancelled_->load() || (deadline_ && Clock::now() >= *deadline_);
+}
+
+Error RequestContext::error() const {
+  if (cancelled_->load()) return Error(cancelledMessage);
+  return Error(timeLimitMessage);
+}
+
+}  // namespace kestrum

@@ -1,0 +1,43 @@
+// The life of one API request as the update code sees it: it can be
+// cancelled (the page went away, the request ended) and can carry a time
+// limit. Copies share the cancellation; withTimeout narrows the limit.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "base/error.h"
+
+namespace kestrum {
+
+class RequestContext {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // A context without a time limit that ends only when cancelled.
+  RequestContext();
+
+  // This context with a time limit `limit` from now (or its own, if that
+  // comes first). Cancelling either cancels both.
+  RequestContext withTimeout(std::chrono::milliseconds limit) const;
+
+  // Ends this context and every copy and narrowing of it. Any thread.
+  void cancel() const;
+
+  // True once cancelled or past the time limit.
+  bool done() const;
+  // Why the context ended: timeLimitMessage or cancelledMessage.
+  Error error() const;
+  std::optional<Clock::time_point> deadline() const { return deadline_; }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> cancelled_;
+  std::optional<Clock::time_point> deadline_;
+};
+
+inline constexpr const char* timeLimitMessage = "время ожидания истекло";
+inline constexpr const char* cancelledMessage = "запрос отменён";
+
+}  // namespace kestrum

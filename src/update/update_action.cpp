@@ -1,0 +1,96 @@
+#include "update/update_action.h"
+
+#include "base/path_rules.h"
+#include "desktop/window.h"
+#include "main/version.h"
+#include "update/update_files.h"
+#include "update/update_staging.h"
+
+namespace kestrum {
+namespace {
+
+constexpr const char* notNowMessage = "Установка обновления сейчас недоступна.";
+
+// Removes the staging folder on every way out unless the helper was started
+// (it owns the folder then). Destroyed while updateLock is still held.
+class StagingGuard {
+ public:
+  StagingGuard(std::string folder, const bool& started) : folder_(std::move(folder)), started_(started) {}
+  ~StagingGuard() {
+    if (!started_) cleanUpdateFiles(folder_);
+  }
+  StagingGuard(const StagingGuard&) = delete;
+  StagingGuard& operator=(const StagingGuard&) = delete;
+
+ private:
+  std::string folder_;
+  const bool& started_;
+};
+
+Status prepareInstall(UpdateState& state, const RequestContext& context,
+                      const latestRelease& newest) {
+  KESTRUM_TRY_ASSIGN(const std::string executable,
+                     state.executablePath ? state.executablePath() : ownExecutablePath());
+  Result<std::string> staging = makeStagingFolder(parentFolder(executable));
+  if (!staging) {
+    return fail(Error::wrap("Не удалось подготовить обновление рядом с Kestrum: %w",
+                            staging.error()));
+  }
+  const StagingGuard guard(*staging, state.updateStarted);
+
+  if (Status s = download(*state.updates, context, *staging, newest.release); !s) {
+    return fail(Error::wrap("Не удалось скачать обновление: %w", s.error()));
+  }
+  KESTRUM_TRY(writePrivateFile(joinPath(*staging, "latest.json"), newest.manifest));
+  const Status started = state.startHelper
+                             ? state.startHelper(*staging, executable, state.dataDir)
+                             : startUpdateHelper(*staging, executable, state.dataDir);
+  if (!started) {
+    return fail(Error::wrap("Не удалось запустить установку обновления: %w", started.error()));
+  }
+  state.updateStarted = true;
+  return {};
+}
+
+}  // namespace
+
+UpdateReply updateAction(UpdateState& state, const RequestContext& context, bool install,
+                         const std::string& version) {
+  UpdateReply reply;
+  reply.answer.Version = appVersion;
+  reply.answer.Enabled = state.updates.has_value();
+  if (!state.updates) return reply;
+
+  std::unique_lock<std::mutex> lock(state.updateLock, std::defer_lock);
+  if (install) {
+    if (state.preview || !lock.try_lock()) {
+      reply.status = fail(notNowMessage);
+      return reply;
+    }
+    if (state.updateStarted) {
+      reply.status = fail("Kestrum уже подготовил обновление к установке.");
+      return reply;
+    }
+  }
+
+  Result<latestRelease> newest = latest(*state.updates, context);
+  if (!newest) {
+    reply.status = fail(Error::wrap("Не удалось проверить обновления: %w", newest.error()));
+    return reply;
+  }
+  if (!releases::Newer(newest->release.Version, appVersion)) return reply;
+  reply.answer.Available = newest->release.Version;
+  if (!install) return reply;
+
+  if (version != newest->release.Version) {
+    reply.status = fail("Вышла другая версия. Проверь обновления ещё раз.");
+    return reply;
+  }
+  reply.status = prepareInstall(state, context, *newest);
+  if (reply.status) reply.answer.Installing = true;
+  return reply;
+}
+
+void requestUpdateExit() { requestWindowClose(); }
+
+}  // namespace kestrum

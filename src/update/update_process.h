@@ -1,0 +1,67 @@
+// The processes of an update: the old program hands a handle on itself to
+// the update helper, the helper waits for the old program to end, moves
+// executables, starts the new version and waits for its ready signal.
+// update_process_windows.cpp uses process handles, a named event and
+// MoveFileExW; update_process_linux.cpp a pidfd, a named pipe in the staging
+// folder and rename(2).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace kestrum {
+
+// The ready event's name starts with this, followed by the staging folder's
+// own name.
+inline constexpr std::string_view readyEventPrefix = "Local\\CS2KestrumReady-";
+
+inline constexpr std::string_view windowNotOpened = "окно Kestrum не открылось";
+
+// Starts `program` with `args` and a handle on the calling process that the
+// child inherits as its only handle; the handle's number replaces every
+// argument equal to parentHandlePlaceholder. Does not wait for the child.
+inline constexpr std::string_view parentHandlePlaceholder = "\x01parent";
+Status startWithParentHandle(const std::string& program, std::vector<std::string> args);
+
+// Waits at most `limit` for the process behind the inherited handle number
+// `parent` to end, then closes the handle. True when it ended.
+bool waitForParentExit(uint64_t parent, std::chrono::milliseconds limit);
+
+// Starts `program` with `args` without waiting for it.
+Status startProcess(const std::string& program, const std::vector<std::string>& args);
+
+// Moves `source` over `target`, replacing it, written through to the disk.
+Status replaceUpdateFile(const std::string& source, const std::string& target);
+
+// The signal by which a freshly installed version tells the helper that its
+// window is open. Created before the new version starts and never reset, so
+// a signal given before the helper waits is still seen.
+class ReadyEvent {
+ public:
+  // `name` as readyEventName forms it; `stagingDir` is the staging folder.
+  static Result<std::unique_ptr<ReadyEvent>> create(const std::string& name,
+                                                    const std::string& stagingDir);
+  virtual ~ReadyEvent() = default;
+  // Starts `program` with `args` and waits at most `limit` for the event or
+  // for the process to end, whichever comes first. Unless the event came,
+  // the process is killed and waited for, and the start fails with
+  // windowNotOpened. A start failure is returned unchanged.
+  virtual Status startAndWaitUntilReady(const std::string& program,
+                                        const std::vector<std::string>& args,
+                                        std::chrono::milliseconds limit) = 0;
+};
+
+// "Local\CS2KestrumReady-" + the staging folder's own name.
+std::string readyEventName(const std::string& stagingDir);
+
+// Sets the ready event `name` of the update that staged in a folder beside
+// `ownExecutable`. Failures are ignored: the helper then restores the
+// previous version.
+void signalReadyEvent(const std::string& name, const std::string& ownExecutable);
+
+}  // namespace kestrum

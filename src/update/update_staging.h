@@ -1,0 +1,27 @@
+// The staging folder's files: copying executables into it, removing it, and
+// starting the update helper from it.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+namespace kestrum {
+
+// Removes "latest.json", "downloaded.exe" and "updater.exe" from `folder`,
+// in this order, then the folder if it is empty by then. Never removes
+// "previous.exe". Failures are ignored.
+void cleanUpdateFiles(const std::string& folder);
+
+// Copies `source` to `target`, which must not exist yet; the copy is
+// owner-only (and runnable: the files copied are executables) and flushed
+// to the disk before it is closed.
+Status copyUpdateFile(const std::string& source, const std::string& target);
+
+// Copies `executable` to "updater.exe" in `stagingDir` and starts it as the
+// update helper: "-update-install" executable "-update-parent" <handle on
+// this process> "-data" dataDir. Does not wait for it.
+Status startUpdateHelper(const std::string& stagingDir, const std::string& executable,
+                         const std::string& dataDir);
+
+}  // namespace kestrum
