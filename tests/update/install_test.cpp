@@ -63,14 +63,14 @@ class Install : public ::testing::Test {
   // Runs `helper` as the update helper for `target` while a stand-in old
   // program (a short sleep) ends; the stand-ins behave as `mode` says.
   HelperRun runHelper(const std::string& mode, fs::path helper = {}, std::string target = {},
-                      bool withParent = true) {
+                      bool withParent = true, const char* oldProgramSeconds = "0.3") {
     if (helper.empty()) helper = staging_ / "updater.exe";
     if (target.empty()) target = fromFsPath(target_);
     pid_t old = -1;
     std::string parent = "0";
     int pidfd = -1;
     if (withParent) {
-      const char* sleepArgs[] = {"sleep", "0.3", nullptr};
+      const char* sleepArgs[] = {"sleep", oldProgramSeconds, nullptr};
       posix_spawnp(&old, "sleep", nullptr, nullptr, const_cast<char**>(sleepArgs), environ);
       pidfd = static_cast<int>(syscall(SYS_pidfd_open, old, 0));
       fcntl(pidfd, F_SETFD, 0);  // inherited by the helper
@@ -96,7 +96,10 @@ class Install : public ::testing::Test {
     run.took = std::chrono::steady_clock::now() - start;
     posix_spawn_file_actions_destroy(&actions);
     if (pidfd >= 0) close(pidfd);
-    if (old > 0) waitpid(old, nullptr, 0);
+    if (old > 0) {
+      kill(old, SIGKILL);
+      waitpid(old, nullptr, 0);
+    }
     run.message = readFile(temp_ / "helper.err");
     return run;
   }
@@ -151,6 +154,18 @@ TEST_F(Install, ANewVersionThatNeverSignalsIsKilledAfter35Seconds) {
   EXPECT_LT(run.took, 45s);
   EXPECT_EQ(readFile(target_), previousScript);
   EXPECT_TRUE(stagingGone());
+}
+
+TEST_F(Install, NothingIsReplacedWhileTheOldProgramRuns) {
+  const HelperRun run = runHelper("ready", {}, {}, true, "60");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.message, "Kestrum всё ещё открыт. Проверь обновления ещё раз.");
+  EXPECT_GE(run.took, 30s);
+  EXPECT_EQ(readFile(target_), previousScript);
+  for (const char* name : {"latest.json", "downloaded.exe", "updater.exe"}) {
+    EXPECT_TRUE(fs::exists(staging_ / name)) << name;
+  }
+  EXPECT_FALSE(fs::exists(log_));
 }
 
 TEST_F(Install, ChangedStagedFilesAreRefusedAndThePreviousVersionStarts) {

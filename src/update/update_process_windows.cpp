@@ -1,0 +1,175 @@
+#include <windows.h>
+
+#include "base/path_rules.h"
+#include "platform/wide_text_windows.h"
+#include "update/update_files.h"
+#include "update/update_process.h"
+
+namespace kestrum {
+namespace {
+
+Error systemError(std::string_view op, const std::string& what) {
+  return Error::system(op, what, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+}
+
+// One argument quoted by the rules CommandLineToArgvW reads back:
+// backslashes are literal except before a quote, where they are doubled.
+void appendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line.push_back(L'"');
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line.push_back(c);
+  }
+  line.append(backslashes * 2, L'\\');
+  line.push_back(L'"');
+}
+
+std::wstring commandLine(const std::string& program, const std::vector<std::string>& args) {
+  std::wstring line;
+  appendQuoted(line, wideFromUtf8(program));
+  for (const std::string& a : args) {
+    line.push_back(L' ');
+    appendQuoted(line, wideFromUtf8(a));
+  }
+  return line;
+}
+
+// Starts `program`; `inherit`, when set, is the one handle the child gets.
+Result<PROCESS_INFORMATION> start(const std::string& program, const std::vector<std::string>& args,
+                                  HANDLE inherit) {
+  std::wstring line = commandLine(program, args);
+  const std::wstring path = wideFromUtf8(program);
+  STARTUPINFOEXW info{};
+  info.StartupInfo.cb = sizeof info;
+  std::vector<char> attributes;
+  DWORD flags = 0;
+  if (inherit != nullptr) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributes.resize(size);
+    info.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    if (!InitializeProcThreadAttributeList(info.lpAttributeList, 1, 0, &size)) {
+      return fail(systemError("start", program));
+    }
+    if (!UpdateProcThreadAttribute(info.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                   &inherit, sizeof inherit, nullptr, nullptr)) {
+      const Error error = systemError("start", program);
+      DeleteProcThreadAttributeList(info.lpAttributeList);
+      return fail(error);
+    }
+    info.StartupInfo.cb = sizeof info;
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  }
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr,
+                                      inherit != nullptr, flags, nullptr, nullptr,
+                                      &info.StartupInfo, &process);
+  const Error error = started ? Error() : systemError("start", program);
+  if (inherit != nullptr) DeleteProcThreadAttributeList(info.lpAttributeList);
+  if (!started) return fail(error);
+  return process;
+}
+
+class NamedReadyEvent final : public ReadyEvent {
+ public:
+  explicit NamedReadyEvent(HANDLE event) : event_(event) {}
+  ~NamedReadyEvent() override { CloseHandle(event_); }
+
+  Status startAndWaitUntilReady(const std::string& program, const std::vector<std::string>& args,
+                                std::chrono::milliseconds limit) override {
+    KESTRUM_TRY_ASSIGN(const PROCESS_INFORMATION process, start(program, args, nullptr));
+    CloseHandle(process.hThread);
+    const HANDLE waitable = OpenProcess(SYNCHRONIZE, FALSE, process.dwProcessId);
+    if (waitable != nullptr) {
+      // The event first: when both are set, the signal counts.
+      const HANDLE handles[2] = {event_, waitable};
+      const DWORD result = WaitForMultipleObjects(2, handles, FALSE, static_cast<DWORD>(limit.count()));
+      if (result == WAIT_OBJECT_0) {
+        CloseHandle(waitable);
+        CloseHandle(process.hProcess);
+        return {};
+      }
+    }
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    if (waitable != nullptr) CloseHandle(waitable);
+    CloseHandle(process.hProcess);
+    return fail(std::string(windowNotOpened));
+  }
+
+ private:
+  HANDLE event_;
+};
+
+}  // namespace
+
+Status startWithParentHandle(const std::string& program, std::vector<std::string> args) {
+  const HANDLE self = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
+  if (self == nullptr) return fail(systemError("open the own process", program));
+  for (std::string& a : args) {
+    if (a == parentHandlePlaceholder) {
+      a = std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(self)));
+    }
+  }
+  Result<PROCESS_INFORMATION> process = start(program, args, self);
+  CloseHandle(self);
+  if (!process) return fail(process.error());
+  CloseHandle(process->hThread);
+  CloseHandle(process->hProcess);
+  return {};
+}
+
+bool waitForParentExit(uint64_t parent, std::chrono::milliseconds limit) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(parent));
+  const bool ended = WaitForSingleObject(handle, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
+  CloseHandle(handle);
+  return ended;
+}
+
+Status startProcess(const std::string& program, const std::vector<std::string>& args) {
+  KESTRUM_TRY_ASSIGN(const PROCESS_INFORMATION process, start(program, args, nullptr));
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return {};
+}
+
+Status replaceUpdateFile(const std::string& source, const std::string& target) {
+  if (source.find('\0') != std::string::npos || target.find('\0') != std::string::npos) {
+    return fail(Error::system("move", source, std::make_error_code(std::errc::invalid_argument)));
+  }
+  if (!MoveFileExW(wideFromUtf8(source).c_str(), wideFromUtf8(target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return fail(systemError("move", source));
+  }
+  return {};
+}
+
+Result<std::unique_ptr<ReadyEvent>> ReadyEvent::create(const std::string& name, const std::string&) {
+  // Manual reset, not signalled: a signal given before the wait stays seen.
+  const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, wideFromUtf8(name).c_str());
+  if (event == nullptr) return fail(systemError("create the event", name));
+  return std::unique_ptr<ReadyEvent>(new NamedReadyEvent(event));
+}
+
+void signalReadyEvent(const std::string& name, const std::string&) {
+  const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, wideFromUtf8(name).c_str());
+  if (event == nullptr) return;
+  SetEvent(event);
+  CloseHandle(event);
+}
+
+}  // namespace kestrum
