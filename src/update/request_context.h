@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,9 @@ class RequestContext {
 
   // A context without a time limit that ends only when cancelled.
   RequestContext();
+  // The same, also ended once `gone` answers true (say, the client of an
+  // HTTP request has gone away). `gone` is asked from any thread.
+  explicit RequestContext(std::function<bool()> gone);
 
   // This context with a time limit `limit` from now (or its own, if that
   // comes first). Cancelling either cancels both.
@@ -34,6 +38,7 @@ class RequestContext {
 
  private:
   std::shared_ptr<std::atomic<bool>> cancelled_;
+  std::function<bool()> gone_;
   std::optional<Clock::time_point> deadline_;
 };
 

@@ -27,7 +27,7 @@ class StagingGuard {
   const bool& started_;
 };
 
-Status prepareInstall(UpdateState& state, const RequestContext& context,
+Status prepareInstall(const UpdateHost& state, const RequestContext& context,
                       const latestRelease& newest) {
   KESTRUM_TRY_ASSIGN(const std::string executable,
                      state.executablePath ? state.executablePath() : ownExecutablePath());
@@ -54,11 +54,11 @@ Status prepareInstall(UpdateState& state, const RequestContext& context,
 
 }  // namespace
 
-UpdateReply updateAction(UpdateState& state, const RequestContext& context, bool install,
+UpdateReply updateAction(const UpdateHost& state, const RequestContext& context, bool install,
                          const std::string& version) {
   UpdateReply reply;
   reply.answer.Version = appVersion;
-  reply.answer.Enabled = state.updates.has_value();
+  reply.answer.Enabled = state.updates != nullptr;
   if (!state.updates) return reply;
 
   std::unique_lock<std::mutex> lock(state.updateLock, std::defer_lock);

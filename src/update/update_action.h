@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "base/error.h"
@@ -23,24 +22,24 @@ struct UpdateAnswer {
   bool Installing = false; // an install started the update helper
 };
 
-// The part of the application object the update commands use. Owned by the
-// service for the life of the process.
-struct UpdateState {
-  std::optional<updateSource> updates;  // none: updates are off
-  bool preview = false;                 // browser mode: no installing
-  std::string dataDir;                  // handed to the helper as given
+// The members of the application object the update commands use; the
+// application owns them for the life of the process.
+struct UpdateHost {
+  const updateSource* updates;  // null: updates are off
+  bool preview;                 // browser mode: no installing
+  const std::string& dataDir;   // handed to the helper as given
 
   // Guards installing; only ever tried, never waited for.
-  std::mutex updateLock;
+  std::mutex& updateLock;
   // Set once a helper has been started; read and set under updateLock.
-  bool updateStarted = false;
+  bool& updateStarted;
 
   // Replaceable for tests: the running executable's path, and the start of
   // the helper (startUpdateHelper).
-  std::function<Result<std::string>()> executablePath;
+  std::function<Result<std::string>()> executablePath = {};
   std::function<Status(const std::string& stagingDir, const std::string& executable,
                        const std::string& dataDir)>
-      startHelper;
+      startHelper = {};
 };
 
 struct UpdateReply {
@@ -51,7 +50,7 @@ struct UpdateReply {
 // Checks for a newer release and, with `install`, downloads `version` of it
 // into a new staging folder beside the executable and starts the update
 // helper. `context` is the API request's: it ends when the request does.
-UpdateReply updateAction(UpdateState& state, const RequestContext& context, bool install,
+UpdateReply updateAction(const UpdateHost& state, const RequestContext& context, bool install,
                          const std::string& version);
 
 // Asks the window to close; the program then exits normally. Any thread.

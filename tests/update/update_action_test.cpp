@@ -107,14 +107,24 @@ class UpdateAction : public ::testing::Test {
 
   // Update state for the server folder `name`, the test's certificate trusted.
   void useSource(std::string_view name) {
-    state_.updates = makeUpdateSource(server_->base(name), signer_.publicKeyHex(),
-                                      HttpsClientOptions{.testTrustFile = server_->cert.string()});
-    state_.dataDir = "data folder";
-    state_.executablePath = [this]() -> Result<std::string> { return fromFsPath(executable_); };
-    state_.startHelper = [this](const std::string& staging, const std::string& exe,
-                                const std::string& data) -> Status {
+    updates_ = makeUpdateSource(server_->base(name), signer_.publicKeyHex(),
+                                HttpsClientOptions{.testTrustFile = server_->cert.string()});
+    startHelper_ = [this](const std::string& staging, const std::string& exe,
+                          const std::string& data) -> Status {
       helperCalls_.push_back({staging, exe, data});
       return {};
+    };
+  }
+
+  UpdateHost state() {
+    return UpdateHost{
+        .updates = updates_ ? &*updates_ : nullptr,
+        .preview = preview_,
+        .dataDir = dataDir_,
+        .updateLock = updateLock_,
+        .updateStarted = updateStarted_,
+        .executablePath = [this]() -> Result<std::string> { return fromFsPath(executable_); },
+        .startHelper = startHelper_,
     };
   }
 
@@ -130,7 +140,12 @@ class UpdateAction : public ::testing::Test {
   TestSigner signer_;
   TempFolder program_;
   fs::path executable_ = program_ / "cs2-kestrum.exe";
-  UpdateState state_;
+  std::optional<updateSource> updates_;
+  bool preview_ = false;
+  const std::string dataDir_ = "data folder";
+  std::mutex updateLock_;
+  bool updateStarted_ = false;
+  std::function<Status(const std::string&, const std::string&, const std::string&)> startHelper_;
   std::vector<std::array<std::string, 3>> helperCalls_;
 };
 
@@ -138,7 +153,7 @@ TestServer* UpdateAction::server_ = nullptr;
 
 TEST_F(UpdateAction, WithoutASourceUpdatesAreOff) {
   for (bool install : {false, true}) {
-    const UpdateReply r = updateAction(state_, RequestContext(), install, "9.9.9");
+    const UpdateReply r = updateAction(state(), RequestContext(), install, "9.9.9");
     EXPECT_TRUE(r.status) << install;
     EXPECT_EQ(r.answer.Version, "1.0.0");
     EXPECT_FALSE(r.answer.Enabled);
@@ -150,7 +165,7 @@ TEST_F(UpdateAction, WithoutASourceUpdatesAreOff) {
 TEST_F(UpdateAction, CheckFindsANewerReleaseAndAsksForAFreshManifest) {
   publish("newer", "1.2.3", "new program");
   useSource("newer");
-  const UpdateReply r = updateAction(state_, RequestContext(), false, "");
+  const UpdateReply r = updateAction(state(), RequestContext(), false, "");
   ASSERT_TRUE(r.status) << r.status.error().message();
   EXPECT_TRUE(r.answer.Enabled);
   EXPECT_EQ(r.answer.Available, "1.2.3");
@@ -164,7 +179,7 @@ TEST_F(UpdateAction, EqualVersionIsNoUpdate) {
   publish("same", "1.0.0", "same program");
   useSource("same");
   for (bool install : {false, true}) {
-    const UpdateReply r = updateAction(state_, RequestContext(), install, "1.0.0");
+    const UpdateReply r = updateAction(state(), RequestContext(), install, "1.0.0");
     EXPECT_TRUE(r.status) << install;
     EXPECT_EQ(r.answer.Available, "");
     EXPECT_FALSE(r.answer.Installing);
@@ -197,7 +212,7 @@ TEST_F(UpdateAction, CheckFailures) {
   };
   for (const Case& c : cases) {
     useSource(c.folder);
-    const UpdateReply r = updateAction(state_, RequestContext(), false, "");
+    const UpdateReply r = updateAction(state(), RequestContext(), false, "");
     EXPECT_TRUE(r.answer.Enabled) << c.folder;
     if (c.failure.empty()) {
       EXPECT_TRUE(r.status) << c.folder << ": " << r.status.error().message();
@@ -213,8 +228,8 @@ TEST_F(UpdateAction, CheckFailures) {
 TEST_F(UpdateAction, TheProgramItselfDoesNotTrustTheTestCertificate) {
   publish("newer", "1.2.3", "new program");
   useSource("newer");
-  state_.updates = makeUpdateSource(server_->base("newer"), signer_.publicKeyHex());
-  const UpdateReply r = updateAction(state_, RequestContext(), false, "");
+  updates_ = makeUpdateSource(server_->base("newer"), signer_.publicKeyHex());
+  const UpdateReply r = updateAction(state(), RequestContext(), false, "");
   ASSERT_FALSE(r.status);
   EXPECT_TRUE(r.status.error().message().starts_with("Не удалось проверить обновления: GET "))
       << r.status.error().message();
@@ -224,7 +239,7 @@ TEST_F(UpdateAction, ASlowServerRunsIntoTheManifestTimeLimit) {
   publish("slow", "1.2.3", "new program");
   useSource("slow");
   const auto start = std::chrono::steady_clock::now();
-  const UpdateReply r = updateAction(state_, RequestContext(), false, "");
+  const UpdateReply r = updateAction(state(), RequestContext(), false, "");
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(r.status);
   EXPECT_TRUE(r.status.error().message().starts_with("Не удалось проверить обновления: "));
@@ -243,7 +258,7 @@ TEST_F(UpdateAction, EndingTheRequestStopsTheCheck) {
     request.cancel();
   });
   const auto start = std::chrono::steady_clock::now();
-  const UpdateReply r = updateAction(state_, request, false, "");
+  const UpdateReply r = updateAction(state(), request, false, "");
   ender.join();
   ASSERT_FALSE(r.status);
   EXPECT_NE(r.status.error().message().find(cancelledMessage), std::string::npos);
@@ -254,11 +269,11 @@ TEST_F(UpdateAction, InstallStagesTheReleaseAndStartsTheHelper) {
   const std::string binary(300000, 'n');
   const std::string manifest = publish("newer", "1.2.3", binary);
   useSource("newer");
-  const UpdateReply r = updateAction(state_, RequestContext(), true, "1.2.3");
+  const UpdateReply r = updateAction(state(), RequestContext(), true, "1.2.3");
   ASSERT_TRUE(r.status) << r.status.error().message();
   EXPECT_EQ(r.answer.Available, "1.2.3");
   EXPECT_TRUE(r.answer.Installing);
-  EXPECT_TRUE(state_.updateStarted);
+  EXPECT_TRUE(updateStarted_);
 
   const std::vector<fs::path> staged = stagingFolders();
   ASSERT_EQ(staged.size(), 1u);
@@ -271,10 +286,10 @@ TEST_F(UpdateAction, InstallStagesTheReleaseAndStartsTheHelper) {
   EXPECT_EQ(helperCalls_[0][2], "data folder");
 
   // One preparation per program run; checks go on.
-  const UpdateReply again = updateAction(state_, RequestContext(), true, "1.2.3");
+  const UpdateReply again = updateAction(state(), RequestContext(), true, "1.2.3");
   ASSERT_FALSE(again.status);
   EXPECT_EQ(again.status.error().message(), "Kestrum уже подготовил обновление к установке.");
-  EXPECT_TRUE(updateAction(state_, RequestContext(), false, "").status);
+  EXPECT_TRUE(updateAction(state(), RequestContext(), false, "").status);
   EXPECT_EQ(stagingFolders().size(), 1u);
 }
 
@@ -309,17 +324,17 @@ TEST_F(UpdateAction, FailedInstallsLeaveNoStagingFolder) {
   };
   for (const Case& c : cases) {
     useSource(c.folder);
-    state_.preview = c.preview;
+    preview_ = c.preview;
     if (c.helperFails) {
-      state_.startHelper = [](const std::string&, const std::string&, const std::string&) -> Status {
+      startHelper_ = [](const std::string&, const std::string&, const std::string&) -> Status {
         return fail("no helper");
       };
     }
-    const UpdateReply r = updateAction(state_, RequestContext(), true, c.version);
+    const UpdateReply r = updateAction(state(), RequestContext(), true, c.version);
     ASSERT_FALSE(r.status) << c.folder;
     EXPECT_EQ(r.status.error().message(), c.failure) << c.folder;
     EXPECT_FALSE(r.answer.Installing) << c.folder;
-    EXPECT_FALSE(state_.updateStarted) << c.folder;
+    EXPECT_FALSE(updateStarted_) << c.folder;
     EXPECT_TRUE(stagingFolders().empty()) << c.folder;
   }
 }
@@ -330,7 +345,7 @@ TEST_F(UpdateAction, OneInstallAtATime) {
   std::mutex mutex;
   std::condition_variable changed;
   bool inHelper = false, release = false;
-  state_.startHelper = [&](const std::string&, const std::string&, const std::string&) -> Status {
+  startHelper_ = [&](const std::string&, const std::string&, const std::string&) -> Status {
     std::unique_lock lock(mutex);
     inHelper = true;
     changed.notify_all();
@@ -338,13 +353,19 @@ TEST_F(UpdateAction, OneInstallAtATime) {
     return {};
   };
   UpdateReply first;
-  std::thread installing([&] { first = updateAction(state_, RequestContext(), true, "1.2.3"); });
+  std::thread installing([&] { first = updateAction(state(), RequestContext(), true, "1.2.3"); });
+  bool reached = false;
   {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return inHelper; });
+    reached = changed.wait_for(lock, 30s, [&] { return inHelper; });
   }
-  const UpdateReply second = updateAction(state_, RequestContext(), true, "1.2.3");
-  const UpdateReply check = updateAction(state_, RequestContext(), false, "");
+  if (!reached) {
+    installing.join();
+    FAIL() << "the first install never reached the helper: "
+           << (first.status ? "" : first.status.error().message());
+  }
+  const UpdateReply second = updateAction(state(), RequestContext(), true, "1.2.3");
+  const UpdateReply check = updateAction(state(), RequestContext(), false, "");
   {
     std::lock_guard lock(mutex);
     release = true;
