@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -138,9 +139,13 @@ TEST_F(DemoCleanupTest, AnyChangeSincePreviewMakesThePlanStale) {
        }},
       {"the folder is replaced",
        [](const fs::path& f) {
-         fs::rename(f, f.string() + "-old");
+         const fs::path old = f.string() + "-old";
+         fs::rename(f, old);
          fs::create_directory(f);
-         fs::copy(f.string() + "-old", f, fs::copy_options::recursive);
+         for (const auto& entry : fs::directory_iterator(old)) {
+           fs::copy_file(entry.path(), f / entry.path().filename());
+           fs::last_write_time(f / entry.path().filename(), entry.last_write_time());
+         }
        }},
   };
   for (const auto& c : cases) {
@@ -181,6 +186,25 @@ TEST_F(DemoCleanupTest, AFileThatChangesJustBeforeItsRemovalIsNamedInFailed) {
   EXPECT_FALSE(fs::exists(folder / "a.dem"));
   EXPECT_FALSE(fs::exists(folder / "c.dem"));
 }
+
+#ifdef _WIN32
+// The C runtime opens files without sharing deletion, as a game still
+// writing a demo would.
+TEST_F(DemoCleanupTest, AFileInUseIsNamedInFailed) {
+  demo("a.dem");
+  demo("b.dem");
+  const auto planned = preview();
+  ASSERT_TRUE(planned);
+  std::ifstream inUse(folder / "b.dem");
+  ASSERT_TRUE(inUse.is_open());
+  const auto done = confirm(planned->token);
+  ASSERT_TRUE(done) << messageOf(done);
+  EXPECT_EQ(done->deleted, 1);
+  EXPECT_EQ(done->failed, Names{"b.dem"});
+  inUse.close();
+  EXPECT_TRUE(fs::exists(folder / "b.dem"));
+}
+#endif
 
 TEST_F(DemoCleanupTest, AFileReplacedByAFolderJustBeforeItsRemovalIsNamedInFailed) {
   demo("a.dem");
