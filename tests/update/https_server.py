@@ -61,7 +61,8 @@ server.daemon_threads = True
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(cert, key)
 server.socket = context.wrap_socket(server.socket, server_side=True)
-print(server.server_address[1], flush=True)
+sys.stdout.write("%d\n" % server.server_address[1])
+sys.stdout.flush()
 # Ends when the test closes our standard input.
 threading.Thread(target=server.serve_forever, daemon=True).start()
 sys.stdin.read()

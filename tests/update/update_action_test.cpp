@@ -33,6 +33,7 @@ struct TestServer {
   fs::path cert = folder / "cert.pem";
   pid_t pid = -1;
   int input = -1;  // closing it ends the server
+  int output = -1;
   int port = 0;
 
   bool start() {
@@ -57,15 +58,17 @@ struct TestServer {
     close(in[0]);
     close(out[1]);
     input = in[1];
-    char line[32] = {};
-    const ssize_t n = read(out[0], line, sizeof line - 1);
-    close(out[0]);
-    port = n > 0 ? std::atoi(line) : 0;
+    output = out[0];  // kept open: the server may still be writing its line
+    std::string line;
+    char c = 0;
+    while (line.size() < 16 && read(output, &c, 1) == 1 && c != '\n') line.push_back(c);
+    port = std::atoi(line.c_str());
     return port > 0;
   }
 
   ~TestServer() {
     if (input >= 0) close(input);
+    if (output >= 0) close(output);
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
