@@ -123,11 +123,11 @@ TEST(ServeMode, AScriptedSessionEndToEndIsKeptAcrossARestart) {
     EXPECT_EQ(call(address, "/api/demo-visibility",
                    R"({"session":"0001","hidden":true,"demo":")" + hidden + "\"}")->body,
               R"({"hidden":true})" "\n");
+    // In the browser the report comes back as text for the page to save.
     auto exported = call(address, "/api/export", R"({"session":"0001"})");
-    if (exported->body.find("not available in this build") == std::string::npos) {
-      EXPECT_EQ(exported->status, 200) << exported->body;
-      EXPECT_NE(exported->body.find(R"("filename":"CS2-moments-0001.txt")"), std::string::npos);
-    }
+    EXPECT_EQ(exported->status, 200) << exported->body;
+    EXPECT_EQ(exported->body.rfind("{\"filename\":\"CS2-moments-0001.txt\",\"text\":\"\xEF\xBB\xBF" R"(CS2 Kestrum\r\n)", 0), 0u)
+        << exported->body;
   }
 
   ServeProcess restarted(KESTRUM_PROGRAM, {"-serve", "-data", data.string()});
