@@ -15,6 +15,7 @@
 #include "service/data_folder.h"
 #include "service/serving_log.h"
 #include "service/started_service.h"
+#include "update/update_source.h"
 
 namespace kestrum {
 namespace {
@@ -75,7 +76,9 @@ Result<std::unique_ptr<StartedService>> StartedService::start(const std::string&
   app->host = "127.0.0.1:" + std::to_string(server->port());
   app->preview = preview;
   app->dataDir = folder;
-  app->updates = nullptr;  // no update source in this build
+  if (auto source = configuredUpdateSource()) {
+    app->updates = std::make_shared<const updateSource>(std::move(*source));
+  }
 
   auto service = std::unique_ptr<StartedService>(new StartedService());
   service->app_ = std::move(app);
