@@ -50,6 +50,19 @@ double medianMilliseconds(int runs, const Work& work) {
   return times[times.size() / 2];
 }
 
+double sinceMs(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The median of `runs` results of `timed`, which returns milliseconds.
+template <class Timed>
+double medianOf(int runs, const Timed& timed) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) times.push_back(timed());
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 sessionData largeStore(int sessions, int favorites) {
   sessionData data;
   for (int s = 1; s <= sessions; ++s) {
@@ -127,22 +140,37 @@ int main(int argc, char** argv) {
   if (!writeJSON(dir / "sessions.json", data)) return 1;
   const auto fileSize = std::filesystem::file_size(dir / "sessions.json");
 
+  // Opening, each reader three times, median; what the previous round read
+  // is freed before the clock starts.
   std::unique_ptr<SessionStore> store;
-  const double openMs = medianMilliseconds(3, [&](int) { store = std::move(newStore(dir).value()); });
-  const double treeOpenMs = medianMilliseconds(3, [&](int) {
-    sessionData read;
+  const double openMs = medianOf(3, [&] {
+    store.reset();
+    const auto start = Clock::now();
+    store = std::move(newStore(dir).value());
+    return sinceMs(start);
+  });
+  auto treeRead = std::make_unique<sessionData>();
+  const double treeOpenMs = medianOf(3, [&] {
+    treeRead = std::make_unique<sessionData>();
+    const auto start = Clock::now();
     const std::string text = readWholeFile(dir / "sessions.json").value();
-    if (!bench::tree::decode(text, read)) std::abort();
+    if (!bench::tree::decode(text, *treeRead)) std::abort();
+    return sinceMs(start);
   });
   const std::string fileText = readWholeFile(dir / "sessions.json").value();
-  const double decodeMs = medianMilliseconds(3, [&](int) {
-    sessionData read;
-    if (!json::decode(fileText, read)) std::abort();
+  const double decodeMs = medianOf(3, [&] {
+    treeRead = std::make_unique<sessionData>();
+    const auto start = Clock::now();
+    if (!json::decode(fileText, *treeRead)) std::abort();
+    return sinceMs(start);
   });
-  const double treeDecodeMs = medianMilliseconds(3, [&](int) {
-    sessionData read;
-    if (!bench::tree::decode(fileText, read)) std::abort();
+  const double treeDecodeMs = medianOf(3, [&] {
+    treeRead = std::make_unique<sessionData>();
+    const auto start = Clock::now();
+    if (!bench::tree::decode(fileText, *treeRead)) std::abort();
+    return sinceMs(start);
   });
+  treeRead.reset();
 
   const double changeMs = medianMilliseconds(changes, [&](int i) {
     const std::string id = data.Sessions[static_cast<size_t>(i * 37) % data.Sessions.size()].ID;
@@ -163,8 +191,13 @@ int main(int argc, char** argv) {
 
   // get() on an idle store, then while another thread changes back to back.
   const std::string readID = data.Sessions[7].ID;
-  std::atomic<bool> stop{true};
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+  });
   const Latency idle = getLatency(*store, readID, stop);
+  stopper.join();
   stop = false;
   int written = 0;
   std::thread writer([&] {

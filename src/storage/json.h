@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -227,6 +228,13 @@ bool timeError(Reader& r, Error cause, const Step* at);
 // (to s), the only non-ASCII letters that fold into ASCII.
 bool equalFold(std::string_view fieldName, std::string_view memberName);
 
+// A field's name (never empty) against a member's name, byte for byte:
+// length and first byte first, as most names differ there.
+inline bool sameName(std::string_view field, std::string_view name) {
+  return field.size() == name.size() && field[0] == name[0] &&
+         std::memcmp(field.data(), name.data(), field.size()) == 0;
+}
+
 template <class Number>
 bool fits(const Reader::Number& n, Number& out) {
   using L = std::numeric_limits<Number>;
@@ -252,7 +260,7 @@ bool readValue(Reader& r, T& v, const Step* at);
 template <class T, class Owner, class Member>
 bool readField(Reader& r, std::string_view name, T& v, const Field<Owner, Member>& f, bool exact,
                const Step* at, bool& found) {
-  if (exact ? f.name != name : !equalFold(f.name, name)) return true;
+  if (exact ? !sameName(f.name, name) : !equalFold(f.name, name)) return true;
   found = true;
   const Step here{at, f.name};
   return readValue(r, v.*f.member, &here);
@@ -357,13 +365,14 @@ bool readValue(Reader& r, T& v, const Step* at) {
       bool more;
       if (!r.nextMember(i, name, more)) return false;
       if (!more) return true;
-      // The name may point into the reader's scratch space, which the value
-      // can reuse.
-      std::string key(name);
-      typename T::mapped_type item{};
-      const Step here{at, key};
-      if (!readValue(r, item, &here)) return false;
-      v.insert_or_assign(std::move(key), std::move(item));
+      // Read in place. Keys come sorted from our own writer, so the end is
+      // the right place to insert; a repeated key starts afresh, and the
+      // later value wins.
+      const size_t before = v.size();
+      auto it = v.try_emplace(v.end(), std::string(name));
+      if (v.size() == before) it->second = typename T::mapped_type{};
+      const Step here{at, it->first};
+      if (!readValue(r, it->second, &here)) return false;
     }
   } else if constexpr (Record<T>) {
     if (kind != K::object) return typeError(r, kind, at, typeName<T>());
