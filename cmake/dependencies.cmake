@@ -17,6 +17,11 @@ if(WIN32)
     INTERFACE_INCLUDE_DIRECTORIES ${KESTRUM_WIN_DEPS}/include
     INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
   set(KESTRUM_GTEST_DIR ${KESTRUM_WIN_DEPS}/googletest CACHE PATH "googletest sources")
+  # cpp-httplib as its single header; it needs Winsock.
+  add_library(kestrum_httplib INTERFACE)
+  target_include_directories(kestrum_httplib SYSTEM INTERFACE ${KESTRUM_WIN_DEPS}/include)
+  target_compile_definitions(kestrum_httplib INTERFACE _WIN32_WINNT=0x0A00)
+  target_link_libraries(kestrum_httplib INTERFACE ws2_32)
 else()
   find_package(PkgConfig REQUIRED)
   find_library(SNAPPY_LIB snappy REQUIRED)
@@ -28,4 +33,9 @@ else()
   add_library(kestrum_sodium INTERFACE)
   target_link_libraries(kestrum_sodium INTERFACE PkgConfig::SODIUM)
   set(KESTRUM_GTEST_DIR /usr/src/googletest CACHE PATH "googletest sources")
+  # Debian builds cpp-httplib as a shared library; its pkg-config flags
+  # carry the feature macros the library was compiled with.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  add_library(kestrum_httplib INTERFACE)
+  target_link_libraries(kestrum_httplib INTERFACE PkgConfig::HTTPLIB)
 endif()
