@@ -1,15 +1,15 @@
-// Stands in for the editor report until the report unit is part of the
-// build.
+// The editor report of a session and its saving through the save dialog.
+#include "report/editor_report.h"
+#include "report/save_report.h"
 #include "service/commands.h"
 
 namespace kestrum {
 
-Result<std::string> buildEditorReport(const Session&) {
-  return fail("the editor report is not available in this build yet");
-}
+Result<std::string> buildEditorReport(const Session& session) { return editorReport(session); }
 
-Result<std::string> saveEditorReport(const std::string&, const std::string&) {
-  return fail("saving the editor report is not available in this build yet");
+Result<std::string> saveEditorReport(App& app, const std::string& fileName,
+                                     const std::string& text) {
+  return saveReport(fileName, text, app.saveDialog);
 }
 
 }  // namespace kestrum
