@@ -1,4 +1,5 @@
-// The editor report of a session and its saving through the save dialog.
+// The editor report behind the export: its text, and saving it through the
+// window's save dialog (or the stand-in App holds).
 #include "report/editor_report.h"
 #include "report/save_report.h"
 #include "service/commands.h"
