@@ -1,7 +1,5 @@
 // A private Xvfb for tests that need an X display; DISPLAY points at it for
 // the test process and the programs it starts, and goes back afterwards.
-// -noreset: a server that resets when its last client leaves tries to write
-// -displayfd again, fails and ends.
 #pragma once
 
 #include <signal.h>
@@ -23,15 +21,18 @@ class PrivateDisplay {
       close(pipeFds[0]);
       const std::string fd = std::to_string(pipeFds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
+             static_cast<char*>(nullptr));
       _exit(127);
     }
     close(pipeFds[1]);
-    char buffer[16] = {};
-    ssize_t n = pid_ > 0 ? read(pipeFds[0], buffer, sizeof buffer - 1) : -1;
+    // The number comes in pieces and the line must be read to its end: Xvfb
+    // ends when the line feed cannot be written.
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
     close(pipeFds[0]);
-    if (n <= 0) return;
-    display_ = ":" + std::string(buffer, static_cast<std::size_t>(n) - (buffer[n - 1] == '\n'));
+    if (number.empty()) return;
+    display_ = ":" + number;
     if (const char* old = std::getenv("DISPLAY")) previous_ = old;
     setenv("DISPLAY", display_.c_str(), 1);
   }

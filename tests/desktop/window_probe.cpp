@@ -14,6 +14,12 @@
 #include "desktop/error_box.h"
 #include "desktop/window.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// GTK and WebKit keep much of what they allocate until the process ends; the
+// leak report at exit would be theirs, not ours.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "-error") {
     kestrum::showError(argv[2]);
