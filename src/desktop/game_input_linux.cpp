@@ -29,8 +29,10 @@ namespace {
 constexpr char kGameExecutable[] = "cs2";
 constexpr int kSearchDepth = 3;  // root, a window manager's frame, the client
 // Time for the clients to take in a changed keyboard mapping before keys
-// that use it arrive, and to read those keys before it is changed back.
+// that use it arrive, and to read those keys before it is changed back (a
+// client that looks a key up after that would see the key unmapped).
 constexpr std::chrono::milliseconds kMappingSettle{50};
+constexpr std::chrono::milliseconds kKeysSettle{250};
 
 // Xlib's default error handler ends the process; a window that vanished
 // between two calls is normal here. Errors of other connections (GTK's) go
@@ -258,7 +260,7 @@ class X11Desktop final : public GameDesktop {
     }
     XSync(display_, False);
     if (!mapped.empty()) {
-      sleep(kMappingSettle);
+      sleep(kKeysSettle);
       for (const auto& [c, code] : mapped) {
         KeySym none[2] = {NoSymbol, NoSymbol};
         XChangeKeyboardMapping(display_, code, 2, none, 1);

@@ -145,7 +145,7 @@ TEST_F(OnXvfb, GameInputTypesUnicodeLinesIntoTheGameWindow) {
   ASSERT_TRUE(typed) << typed.error().message();
   EXPECT_EQ(*typed, window);
   std::string keys;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 400; ++i) {
     std::this_thread::sleep_for(25ms);
     keys = slurp(log);
     if (keys.ends_with("enter\nU+0067\nU+006F\nenter\n")) break;
