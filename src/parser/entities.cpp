@@ -14,11 +14,9 @@ namespace {
 // is corrupt data trying to make the path list huge.
 constexpr size_t kMaxPathsPerRecord = 1 << 17;
 
-const FieldDecoder kLengthDecoder{};  // unsigned varint: a vector's new length
-
 }  // namespace
 
-Entities::Entities() : table_(kMaxEntities) { steps_.reserve(1024); }
+Entities::Entities() : table_(kMaxEntities), actions_(256) {}
 
 void Entities::clear() {
   for (auto& e : table_) e.reset();
@@ -37,28 +35,6 @@ const Entity* Entities::byEventHandle(int64_t handle) const {
   auto v = static_cast<uint64_t>(handle);
   const Entity* e = get(static_cast<int64_t>(v & 0x3FFF));
   return e && (e->serial & 0x3FF) == ((v >> 15) & 0x3FF) ? e : nullptr;
-}
-
-bool Entities::resolveSimple(const Entity& e, const FieldPath& path, Step& step) {
-  const Serializer* s;
-  if (path.len == 1) {
-    s = e.cls->serializer;
-  } else {
-    // Same parent as the previous path, not inside a vector: the walk would
-    // only repeat its last step.
-    int last = path.len - 1;
-    if (!cache_.valid || cache_.path.len != path.len || cache_.element[static_cast<size_t>(last)]) return false;
-    for (int i = 0; i < last; ++i)
-      if (cache_.path.v[static_cast<size_t>(i)] != path.v[static_cast<size_t>(i)]) return false;
-    s = cache_.serializer[static_cast<size_t>(last)];
-  }
-  auto index = static_cast<uint32_t>(path.last());
-  if (index >= s->fields.size() || s->fields[index]->model != FieldModel::Simple) return false;
-  step.decoder = &s->fields[index]->decoder;
-  step.prop = s->props[index];
-  step.polymorphic = nullptr;
-  if (path.len > 1) cache_.path.last() = path.last();
-  return true;
 }
 
 bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecoder*& decoder, Prop& prop,
@@ -142,14 +118,66 @@ bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecode
   return false;
 }
 
+bool Entities::descend(const Entity& e, const FieldPath& fp, int& ready) {
+  for (int d = ready; d < fp.len; ++d) {
+    const Level& up = levels_[static_cast<size_t>(d - 1)];
+    Level& level = levels_[static_cast<size_t>(d)];
+    level = Level{};
+    if (up.table) {
+      level.fields = up.table->plan.data();
+      level.count = static_cast<uint32_t>(up.table->plan.size());
+      ready = d + 1;
+      continue;
+    }
+    auto index = static_cast<uint32_t>(fp.v[static_cast<size_t>(d - 1)]);
+    if (!up.fields || index >= up.count) return false;
+    const FieldPlan& f = up.fields[index];
+    switch (f.model) {
+      case FieldModel::Simple: return false;
+      case FieldModel::FixedArray:
+      case FieldModel::VarArray:
+        if (d != fp.len - 1) return false;
+        level.element = &f.element;
+        break;
+      case FieldModel::FixedTable: {
+        const Serializer* child = f.child;
+        if (f.own.polymorphic)
+          for (const auto& [field, chosen] : e.polymorphic)
+            if (field == f.field) child = chosen;
+        level.fields = child->plan.data();
+        level.count = static_cast<uint32_t>(child->plan.size());
+        break;
+      }
+      case FieldModel::VarTable: level.table = f.child; break;
+    }
+    ready = d + 1;
+  }
+  return true;
+}
+
+inline const ValuePlan* Entities::planOf(const Entity& e, const FieldPath& fp, int& ready) {
+  if (ready < fp.len && !descend(e, fp, ready)) return nullptr;
+  const Level& level = levels_[static_cast<size_t>(fp.len - 1)];
+  if (level.element) return level.element;
+  auto index = static_cast<uint32_t>(fp.last());
+  if (index >= level.count) return nullptr;  // also a vector element's level (count 0)
+  const ValuePlan* plan = &level.fields[index].own;
+  return plan->decoder ? plan : nullptr;
+}
+
 kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   if (!e.cls || !e.cls->serializer) return fail("entity of a class without serializer");
   // Paths are resolved as they are read. Only once a path names a
   // polymorphic pointer, whose value (read later) can change the fields
   // below it, are the remaining paths kept and resolved at value time.
-  steps_.clear();
   paths_.clear();
   cache_.valid = false;
+  const Serializer* root = e.cls->serializer;
+  levels_[0] = Level{root->plan.data(), static_cast<uint32_t>(root->plan.size())};
+  int ready = 1;  // levels_[0, ready) belong to the current path
+  ValuePlan* out = actions_.data();
+  ValuePlan* outEnd = out + actions_.size();
+  uint8_t lastMerge = 0;
   bool late = false;
   size_t count = 0;
   FieldPath fp;
@@ -163,24 +191,52 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
       fp.last() = static_cast<int32_t>(int64_t{fp.last()} + 1);  // by far the most common op
     } else if (op == FieldPathOp::FieldPathEncodeFinish) {
       break;
-    } else if (!applyFieldPathOp(op, fp, r)) {
-      return fail("corrupt field path");
+    } else {
+      FieldPath before = fp;
+      if (!applyFieldPathOp(op, fp, r)) return fail("corrupt field path");
+      // Levels below the first changed component no longer apply.
+      int common = 0;
+      int shorter = std::min(before.len, fp.len);
+      while (common < shorter && before.v[static_cast<size_t>(common)] == fp.v[static_cast<size_t>(common)]) ++common;
+      ready = std::min(ready, common + 1);
     }
     if (count++ >= kMaxPathsPerRecord) return fail("too many field paths in one record");
     if (late) {
       paths_.push_back(fp);
       continue;
     }
-    Step& step = steps_.emplace_back();
-    if (!resolveSimple(e, fp, step) && !resolve(e, fp, step.decoder, step.prop, step.polymorphic))
-      return fail("field path outside the fields of " + e.cls->name);
-    late = step.polymorphic != nullptr;
+    const ValuePlan* plan = planOf(e, fp, ready);
+    ValuePlan slow;
+    if (!plan) {
+      Step step;
+      if (!resolve(e, fp, step.decoder, step.prop, step.polymorphic))
+        return fail("field path outside the fields of " + e.cls->name);
+      slow = planValue(step.decoder, step.prop, step.polymorphic);
+      plan = &slow;
+    }
+    if (plan->merge != 0 && plan->merge == lastMerge) {
+      out[-1].bits += plan->bits;
+      continue;
+    }
+    if (out == outEnd) {
+      size_t used = actions_.size();
+      actions_.resize(used * 2);
+      out = actions_.data() + used;
+      outEnd = actions_.data() + actions_.size();
+    }
+    *out++ = *plan;
+    lastMerge = plan->merge;
+    late = plan->polymorphic != nullptr;
   }
-  for (const Step& step : steps_) {
-    if (step.prop == kPropNone && step.polymorphic == nullptr) {
-      skipValue(*step.decoder, r);  // most values: nothing keeps them
+  for (const ValuePlan* a = actions_.data(); a != out; ++a) {
+    if (!a->read) {
+      if (a->skip == SkipKind::Varint) {
+        for (uint32_t n = a->bits; n > 0; --n) r.skipVarUint32();
+      } else {
+        skipBy(a->skip, a->bits, *a->decoder, r);
+      }
     } else {
-      decodeStep(e, step, r);
+      decodeStep(e, Step{a->decoder, a->prop, a->polymorphic}, r);
     }
   }
   for (const FieldPath& path : paths_) {

@@ -139,11 +139,24 @@ class Entities {
     const Field* polymorphic = nullptr;
   };
   void decodeStep(Entity& e, const Step& step, BitReader& r);
-  // resolve() for the common cases (a top-level field, or a sibling of the
-  // previous path's field); false means "ask resolve()", not "invalid".
-  bool resolveSimple(const Entity& e, const FieldPath& path, Step& step);
 
-  std::vector<Step> steps_;       // reused by every record
+  // The walk of the current path, one level per component: the fields (or
+  // array) its component indexes. Levels below a changed component are
+  // found again; the rest stay, so most paths cost one table lookup.
+  struct Level {
+    const FieldPlan* fields = nullptr;    // a serializer's fields
+    uint32_t count = 0;
+    const ValuePlan* element = nullptr;   // an array's elements (the path ends here)
+    const Serializer* table = nullptr;    // a vector of tables' elements (the path goes on)
+  };
+  // Finds levels_[ready, fp.len) for fp; false when the fast walk cannot,
+  // and resolve() must.
+  bool descend(const Entity& e, const FieldPath& fp, int& ready);
+  // The plan of the value fp names, or null when resolve() must say.
+  const ValuePlan* planOf(const Entity& e, const FieldPath& fp, int& ready);
+
+  std::array<Level, kMaxFieldPathDepth> levels_{};
+  std::vector<ValuePlan> actions_;  // the values of the record being read, reused
   std::vector<FieldPath> paths_;  // paths resolved late (after a polymorphic pointer)
   std::vector<std::pair<int32_t, int32_t>> alternates_;
   int classIdBits_ = 0;
