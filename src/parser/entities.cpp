@@ -171,12 +171,13 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   // polymorphic pointer, whose value (read later) can change the fields
   // below it, are the remaining paths kept and resolved at value time.
   paths_.clear();
+  slowPlans_.clear();
   cache_.valid = false;
   const Serializer* root = e.cls->serializer;
   levels_[0] = Level{root->plan.data(), static_cast<uint32_t>(root->plan.size())};
   int ready = 1;  // levels_[0, ready) belong to the current path
-  ValuePlan* out = actions_.data();
-  ValuePlan* outEnd = out + actions_.size();
+  Action* out = actions_.data();
+  Action* outEnd = out + actions_.size();
   uint8_t lastMerge = 0;
   bool late = false;
   size_t count = 0;
@@ -184,21 +185,62 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   fp.v[0] = -1;
   fp.len = 1;
   const uint16_t* table = fieldPathDecodeTable();
+  auto addLast = [&](int64_t delta) { fp.last() = static_cast<int32_t>(fp.last() + delta); };
   for (;;) {
     if (r.overflowed()) return fail("entity data runs past the end");
     FieldPathOp op = readFieldPathOp(r, table);
-    if (op == FieldPathOp::PlusOne) {
-      fp.last() = static_cast<int32_t>(int64_t{fp.last()} + 1);  // by far the most common op
-    } else if (op == FieldPathOp::FieldPathEncodeFinish) {
-      break;
-    } else {
-      FieldPath before = fp;
-      if (!applyFieldPathOp(op, fp, r)) return fail("corrupt field path");
-      // Levels below the first changed component no longer apply.
-      int common = 0;
-      int shorter = std::min(before.len, fp.len);
-      while (common < shorter && before.v[static_cast<size_t>(common)] == fp.v[static_cast<size_t>(common)]) ++common;
-      ready = std::min(ready, common + 1);
+    // The operations real records are made of, inline; levels below a
+    // changed component no longer apply.
+    switch (op) {
+      case FieldPathOp::PlusOne: addLast(1); break;
+      case FieldPathOp::PlusTwo: addLast(2); break;
+      case FieldPathOp::PlusThree: addLast(3); break;
+      case FieldPathOp::PlusFour: addLast(4); break;
+      case FieldPathOp::PlusN: addLast(int64_t{r.readUBitVarFP()} + 5); break;
+      case FieldPathOp::PopAllButOnePlusOne:
+      case FieldPathOp::PopAllButOnePlusN:
+      case FieldPathOp::PopAllButOnePlusNPack3Bits:
+      case FieldPathOp::PopAllButOnePlusNPack6Bits: {
+        while (fp.len > 1) fp.v[static_cast<size_t>(--fp.len)] = 0;
+        ready = 1;
+        int64_t delta = op == FieldPathOp::PopAllButOnePlusOne ? 0
+                        : op == FieldPathOp::PopAllButOnePlusN ? int64_t{r.readUBitVarFP()}
+                        : op == FieldPathOp::PopAllButOnePlusNPack3Bits ? int64_t{r.read(3)}
+                                                                      : int64_t{r.read(6)};
+        addLast(delta + 1);
+        break;
+      }
+      case FieldPathOp::PushOneLeftDeltaNRightZero:
+      case FieldPathOp::PushOneLeftDeltaNRightNonZero:
+      case FieldPathOp::PushOneLeftDeltaNRightNonZeroPack6Bits: {
+        // The pushed level hangs below the changed last component, which is
+        // past `ready`, so no level goes stale.
+        if (fp.len >= kMaxFieldPathDepth) return fail("corrupt field path");
+        int64_t left, right;
+        if (op == FieldPathOp::PushOneLeftDeltaNRightZero) {
+          left = r.readUBitVarFP();
+          right = 0;
+        } else if (op == FieldPathOp::PushOneLeftDeltaNRightNonZero) {
+          left = int64_t{r.readUBitVarFP()} + 2;
+          right = int64_t{r.readUBitVarFP()} + 1;
+        } else {
+          left = int64_t{r.read(3)} + 2;
+          right = int64_t{r.read(3)} + 1;
+        }
+        addLast(left);
+        fp.v[static_cast<size_t>(fp.len++)] = static_cast<int32_t>(right);
+        break;
+      }
+      case FieldPathOp::FieldPathEncodeFinish: goto values;
+      default: {
+        FieldPath before = fp;
+        if (!applyFieldPathOp(op, fp, r)) return fail("corrupt field path");
+        int common = 0;
+        int shorter = std::min(before.len, fp.len);
+        while (common < shorter && before.v[static_cast<size_t>(common)] == fp.v[static_cast<size_t>(common)])
+          ++common;
+        ready = std::min(ready, common + 1);
+      }
     }
     if (count++ >= kMaxPathsPerRecord) return fail("too many field paths in one record");
     if (late) {
@@ -206,37 +248,37 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
       continue;
     }
     const ValuePlan* plan = planOf(e, fp, ready);
-    ValuePlan slow;
-    if (!plan) {
+    if (!plan) [[unlikely]] {
       Step step;
       if (!resolve(e, fp, step.decoder, step.prop, step.polymorphic))
         return fail("field path outside the fields of " + e.cls->name);
-      slow = planValue(step.decoder, step.prop, step.polymorphic);
-      plan = &slow;
+      plan = &slowPlans_.emplace_back(planValue(step.decoder, step.prop, step.polymorphic));
     }
     if (plan->merge != 0 && plan->merge == lastMerge) {
       out[-1].bits += plan->bits;
       continue;
     }
-    if (out == outEnd) {
+    if (out == outEnd) [[unlikely]] {
       size_t used = actions_.size();
       actions_.resize(used * 2);
       out = actions_.data() + used;
       outEnd = actions_.data() + actions_.size();
     }
-    *out++ = *plan;
+    *out++ = Action{plan, plan->bits};
     lastMerge = plan->merge;
     late = plan->polymorphic != nullptr;
   }
-  for (const ValuePlan* a = actions_.data(); a != out; ++a) {
-    if (!a->read) {
-      if (a->skip == SkipKind::Varint) {
+values:
+  for (const Action* a = actions_.data(); a != out; ++a) {
+    const ValuePlan& plan = *a->plan;
+    if (!plan.read) {
+      if (plan.skip == SkipKind::Varint) {
         for (uint32_t n = a->bits; n > 0; --n) r.skipVarUint32();
       } else {
-        skipBy(a->skip, a->bits, *a->decoder, r);
+        skipBy(plan.skip, a->bits, *plan.decoder, r);
       }
     } else {
-      decodeStep(e, Step{a->decoder, a->prop, a->polymorphic}, r);
+      decodeStep(e, Step{plan.decoder, plan.prop, plan.polymorphic}, r);
     }
   }
   for (const FieldPath& path : paths_) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -156,7 +157,14 @@ class Entities {
   const ValuePlan* planOf(const Entity& e, const FieldPath& fp, int& ready);
 
   std::array<Level, kMaxFieldPathDepth> levels_{};
-  std::vector<ValuePlan> actions_;  // the values of the record being read, reused
+  // One value of the record being read: its plan, and the bits (or count)
+  // once neighbours merged into it.
+  struct Action {
+    const ValuePlan* plan;
+    uint32_t bits;
+  };
+  std::vector<Action> actions_;    // reused by every record
+  std::deque<ValuePlan> slowPlans_;  // plans of paths resolve() found, for one record
   std::vector<FieldPath> paths_;  // paths resolved late (after a polymorphic pointer)
   std::vector<std::pair<int32_t, int32_t>> alternates_;
   int classIdBits_ = 0;
