@@ -124,8 +124,9 @@ bool Entities::descend(const Entity& e, const FieldPath& fp, int& ready) {
     Level& level = levels_[static_cast<size_t>(d)];
     level = Level{};
     if (up.table) {
-      level.fields = up.table->plan.data();
-      level.count = static_cast<uint32_t>(up.table->plan.size());
+      const auto& plans = fieldPlans(*up.table);
+      level.fields = plans.data();
+      level.count = static_cast<uint32_t>(plans.size());
       ready = d + 1;
       continue;
     }
@@ -144,8 +145,9 @@ bool Entities::descend(const Entity& e, const FieldPath& fp, int& ready) {
         if (f.own.polymorphic)
           for (const auto& [field, chosen] : e.polymorphic)
             if (field == f.field) child = chosen;
-        level.fields = child->plan.data();
-        level.count = static_cast<uint32_t>(child->plan.size());
+        const auto& plans = fieldPlans(*child);
+        level.fields = plans.data();
+        level.count = static_cast<uint32_t>(plans.size());
         break;
       }
       case FieldModel::VarTable: level.table = f.child; break;
@@ -174,7 +176,8 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   slowPlans_.clear();
   cache_.valid = false;
   const Serializer* root = e.cls->serializer;
-  levels_[0] = Level{root->plan.data(), static_cast<uint32_t>(root->plan.size())};
+  const auto& rootPlans = fieldPlans(*root);
+  levels_[0] = Level{rootPlans.data(), static_cast<uint32_t>(rootPlans.size())};
   int ready = 1;  // levels_[0, ready) belong to the current path
   Action* out = actions_.data();
   Action* outEnd = out + actions_.size();

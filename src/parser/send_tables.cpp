@@ -110,6 +110,15 @@ ValuePlan planValue(const FieldDecoder* decoder, Prop prop, const Field* polymor
   return p;
 }
 
+const std::vector<FieldPlan>& fieldPlans(const Serializer& s) {
+  if (!s.planned) {
+    s.plan.reserve(s.fields.size());
+    for (size_t i = 0; i < s.fields.size(); ++i) s.plan.push_back(planField(*s.fields[i], s.props[i]));
+    s.planned = true;
+  }
+  return s.plan;
+}
+
 FieldType parseFieldType(std::string_view text) {
   FieldType t;
   size_t cut = text.find_first_of("<[*");
@@ -275,8 +284,6 @@ kestrum::Status SendTables::readSendTables(std::span<const uint8_t> payload) {
         }
       }
     }
-    s.plan.reserve(s.fields.size());
-    for (size_t i = 0; i < s.fields.size(); ++i) s.plan.push_back(planField(*s.fields[i], s.props[i]));
     byKey_[{s.name, s.version}] = &s;
     byName_[s.name] = &s;
   }

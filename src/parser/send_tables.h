@@ -65,8 +65,13 @@ struct Serializer {
   int32_t version = 0;
   std::vector<const Field*> fields;
   std::vector<Prop> props;  // per field: the tracked property, or kPropNone
-  std::vector<FieldPlan> plan;  // per field
+  // The plan of every field, made by fieldPlans() on first use: most
+  // serializers belong to classes a demo never creates.
+  mutable std::vector<FieldPlan> plan;
+  mutable bool planned = false;
 };
+
+const std::vector<FieldPlan>& fieldPlans(const Serializer& s);
 
 struct EntityClass {
   std::string name;
