@@ -16,7 +16,7 @@ constexpr size_t kMaxPathsPerRecord = 1 << 17;
 
 }  // namespace
 
-Entities::Entities() : table_(kMaxEntities), actions_(256) {}
+Entities::Entities() : table_(kMaxEntities), actions_(256), opTable_(fieldPathDecodeTable()) {}
 
 void Entities::clear() {
   for (auto& e : table_) e.reset();
@@ -173,7 +173,7 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   // polymorphic pointer, whose value (read later) can change the fields
   // below it, are the remaining paths kept and resolved at value time.
   paths_.clear();
-  slowPlans_.clear();
+  if (!slowPlans_.empty()) slowPlans_.clear();
   cache_.valid = false;
   const Serializer* root = e.cls->serializer;
   const auto& rootPlans = fieldPlans(*root);
@@ -187,7 +187,7 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   FieldPath fp;
   fp.v[0] = -1;
   fp.len = 1;
-  const uint16_t* table = fieldPathDecodeTable();
+  const uint16_t* table = opTable_;
   auto addLast = [&](int64_t delta) { fp.last() = static_cast<int32_t>(fp.last() + delta); };
   for (;;) {
     if (r.overflowed()) return fail("entity data runs past the end");

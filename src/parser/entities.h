@@ -165,6 +165,7 @@ class Entities {
   };
   std::vector<Action> actions_;    // reused by every record
   std::deque<ValuePlan> slowPlans_;  // plans of paths resolve() found, for one record
+  const uint16_t* opTable_;          // the field-path operations' decoding table
   std::vector<FieldPath> paths_;  // paths resolved late (after a polymorphic pointer)
   std::vector<std::pair<int32_t, int32_t>> alternates_;
   int classIdBits_ = 0;

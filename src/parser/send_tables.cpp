@@ -110,12 +110,11 @@ ValuePlan planValue(const FieldDecoder* decoder, Prop prop, const Field* polymor
   return p;
 }
 
-const std::vector<FieldPlan>& fieldPlans(const Serializer& s) {
-  if (!s.planned) {
-    s.plan.reserve(s.fields.size());
-    for (size_t i = 0; i < s.fields.size(); ++i) s.plan.push_back(planField(*s.fields[i], s.props[i]));
-    s.planned = true;
-  }
+const std::vector<FieldPlan>& planFields(const Serializer& s) {
+  s.plan.clear();
+  s.plan.reserve(s.fields.size());
+  for (size_t i = 0; i < s.fields.size(); ++i) s.plan.push_back(planField(*s.fields[i], s.props[i]));
+  s.planned = true;
   return s.plan;
 }
 

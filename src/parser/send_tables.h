@@ -71,7 +71,8 @@ struct Serializer {
   mutable bool planned = false;
 };
 
-const std::vector<FieldPlan>& fieldPlans(const Serializer& s);
+const std::vector<FieldPlan>& planFields(const Serializer& s);
+inline const std::vector<FieldPlan>& fieldPlans(const Serializer& s) { return s.planned ? s.plan : planFields(s); }
 
 struct EntityClass {
   std::string name;
