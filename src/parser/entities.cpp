@@ -21,6 +21,7 @@ Entities::Entities() : table_(kMaxEntities), actions_(256), opTable_(fieldPathDe
 void Entities::clear() {
   for (auto& e : table_) e.reset();
   classBaselines_.clear();
+  memos_.clear();
   live_ = 0;
   sawFullSnapshot_ = false;
 }
@@ -142,6 +143,7 @@ bool Entities::descend(const Entity& e, const FieldPath& fp, int& ready) {
         break;
       case FieldModel::FixedTable: {
         const Serializer* child = f.child;
+        if (f.own.polymorphic) memoizable_ = false;
         if (f.own.polymorphic)
           for (const auto& [field, chosen] : e.polymorphic)
             if (field == f.field) child = chosen;
@@ -167,8 +169,81 @@ inline const ValuePlan* Entities::planOf(const Entity& e, const FieldPath& fp, i
   return plan->decoder ? plan : nullptr;
 }
 
+namespace {
+
+// Limits of what a memo keeps, so that its memory stays small.
+constexpr size_t kMaxMemoBits = 2048;
+constexpr size_t kMaxMemoActions = 128;
+
+bool samePathBits(const BitReader& r, size_t bits, const std::vector<uint32_t>& words) {
+  if (bits == 0 || bits > r.bitsLeft()) return false;
+  size_t at = r.position();
+  size_t i = 0;
+  for (; bits >= 32; bits -= 32, at += 32, ++i)
+    if (r.peekAt(at, 32) != words[i]) return false;
+  return bits == 0 || r.peekAt(at, static_cast<int>(bits)) == words[i];
+}
+
+}  // namespace
+
 kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
   if (!e.cls || !e.cls->serializer) return fail("entity of a class without serializer");
+  RecordMemo* memo = nullptr;
+  if (e.classId >= 0 && static_cast<size_t>(e.classId) < (1u << 16)) {
+    if (static_cast<size_t>(e.classId) >= memos_.size()) memos_.resize(static_cast<size_t>(e.classId) + 1);
+    memo = &memos_[static_cast<size_t>(e.classId)];
+    if (memo->cls == e.cls && memo->generation == generation_ && samePathBits(r, memo->bits, memo->words)) {
+      r.skip(memo->bits);
+      readValues(e, r, memo->actions.data(), memo->actions.data() + memo->actions.size());
+      if (r.overflowed()) return fail("entity data runs past the end");
+      return {};
+    }
+  }
+  size_t start = r.position();
+  size_t count = 0;
+  KESTRUM_TRY(readPaths(e, r, count));
+  size_t bits = r.position() - start;
+  if (memo && memoizable_ && paths_.empty() && bits <= kMaxMemoBits && count <= kMaxMemoActions) {
+    memo->cls = e.cls;
+    memo->generation = generation_;
+    memo->bits = bits;
+    memo->words.resize((bits + 31) / 32);
+    for (size_t i = 0; i < memo->words.size(); ++i)
+      memo->words[i] = r.peekAt(start + 32 * i, static_cast<int>(std::min<size_t>(32, bits - 32 * i)));
+    memo->actions.assign(actions_.begin(), actions_.begin() + static_cast<ptrdiff_t>(count));
+  } else if (memo) {
+    memo->cls = nullptr;
+  }
+  readValues(e, r, actions_.data(), actions_.data() + count);
+  for (const FieldPath& path : paths_) {
+    Step step;
+    if (!resolve(e, path, step.decoder, step.prop, step.polymorphic))
+      return fail("field path outside the fields of " + e.cls->name);
+    decodeStep(e, step, r);
+  }
+  if (r.overflowed()) return fail("entity data runs past the end");
+  return {};
+}
+
+void Entities::readValues(Entity& e, BitReader& r, const Action* begin, const Action* end) {
+  for (const Action* a = begin; a != end; ++a) {
+    const ValuePlan& plan = *a->plan;
+    if (!plan.read) {
+      if (plan.skip == SkipKind::Varint) {
+        for (uint32_t n = a->bits; n > 0; --n) r.skipVarUint32();
+      } else {
+        skipBy(plan.skip, a->bits, *plan.decoder, r);
+      }
+    } else {
+      decodeStep(e, Step{plan.decoder, plan.prop, plan.polymorphic}, r);
+    }
+  }
+}
+
+// Reads the paths of one record up to its end marker into actions_ (and
+// paths_ once a pointer of a chosen type makes later paths wait).
+kestrum::Status Entities::readPaths(Entity& e, BitReader& r, size_t& actionCount) {
+  memoizable_ = true;
   // Paths are resolved as they are read. Only once a path names a
   // polymorphic pointer, whose value (read later) can change the fields
   // below it, are the remaining paths kept and resolved at value time.
@@ -252,6 +327,7 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
     }
     const ValuePlan* plan = planOf(e, fp, ready);
     if (!plan) [[unlikely]] {
+      memoizable_ = false;
       Step step;
       if (!resolve(e, fp, step.decoder, step.prop, step.polymorphic))
         return fail("field path outside the fields of " + e.cls->name);
@@ -272,25 +348,7 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
     late = plan->polymorphic != nullptr;
   }
 values:
-  for (const Action* a = actions_.data(); a != out; ++a) {
-    const ValuePlan& plan = *a->plan;
-    if (!plan.read) {
-      if (plan.skip == SkipKind::Varint) {
-        for (uint32_t n = a->bits; n > 0; --n) r.skipVarUint32();
-      } else {
-        skipBy(plan.skip, a->bits, *plan.decoder, r);
-      }
-    } else {
-      decodeStep(e, Step{plan.decoder, plan.prop, plan.polymorphic}, r);
-    }
-  }
-  for (const FieldPath& path : paths_) {
-    Step step;
-    if (!resolve(e, path, step.decoder, step.prop, step.polymorphic))
-      return fail("field path outside the fields of " + e.cls->name);
-    decodeStep(e, step, r);
-  }
-  if (r.overflowed()) return fail("entity data runs past the end");
+  actionCount = static_cast<size_t>(out - actions_.data());
   return {};
 }
 
@@ -386,6 +444,7 @@ kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, c
   }
   if (m.error()) return fail("corrupt packet entities");
   if (!tables.ready() || classIdBits_ == 0) return fail("entities before class information");
+  generation_ = tables.generation();
   // Later full snapshots repeat what the deltas already built.
   if (!isDelta) {
     if (sawFullSnapshot_) return {};

@@ -165,6 +165,24 @@ class Entities {
   };
   std::vector<Action> actions_;    // reused by every record
   std::deque<ValuePlan> slowPlans_;  // plans of paths resolve() found, for one record
+  bool memoizable_ = false;          // the record's actions follow from its path bits alone
+
+  // The path bits of the last record of a class and the actions they gave.
+  // Moving entities send the same fields tick after tick, so the next
+  // record's paths are most often bit for bit the same; then the actions
+  // are taken as they are. Only records whose paths resolve through the
+  // plans alone (no pointer of a chosen type) are kept.
+  struct RecordMemo {
+    const EntityClass* cls = nullptr;
+    uint64_t generation = 0;
+    size_t bits = 0;
+    std::vector<uint32_t> words;  // the path bits, 32 to a word
+    std::vector<Action> actions;
+  };
+  std::vector<RecordMemo> memos_;  // by class id
+  uint64_t generation_ = 0;        // of the send tables the records are read with
+  kestrum::Status readPaths(Entity& e, BitReader& r, size_t& actionCount);
+  void readValues(Entity& e, BitReader& r, const Action* begin, const Action* end);
   const uint16_t* opTable_;          // the field-path operations' decoding table
   std::vector<FieldPath> paths_;  // paths resolved late (after a polymorphic pointer)
   std::vector<std::pair<int32_t, int32_t>> alternates_;
