@@ -38,8 +38,8 @@ class DemoFile {
 
   // Reads the next command. Returns false at the end of the file. Commands
   // whose type `wanted` rejects are skipped without reading their payload.
-  // With `into`, the payload is stored there (and stays valid as long as
-  // that buffer is left alone) instead of in the reader's own buffers.
+  // With `into`, the payload is appended there (and stays valid until that
+  // buffer next grows or changes) instead of kept in the reader's buffers.
   template <class Wanted>
   kestrum::Result<bool> next(Command& cmd, Wanted&& wanted, std::vector<uint8_t>* into = nullptr) {
     if (!readHeader(cmd)) return headerResult();

@@ -1,8 +1,10 @@
-// Reads and decompresses a demo's commands on a thread of its own, a few
-// commands ahead of the decoder, so that on two cores one demo takes about
-// its decode time alone. The queue holds at most kReadAheadDepth commands
-// and their buffers are reused, so memory stays bounded by a few of the
-// largest commands, never by the file.
+// Reads and decompresses a demo's commands on a thread of its own, ahead of
+// the decoder, so that on two cores one demo takes about its decode time
+// alone. Commands travel in batches (most are a few hundred bytes, and a
+// hand-over per command would cost more than reading it); the queue holds
+// at most kReadAheadDepth batches of at most kReadAheadBatchBytes (or one
+// larger command) and their buffers are reused, so memory stays bounded by
+// a few batches, never by the file.
 //
 // Threading: next() is called from one thread only (the decoder's). The
 // reading thread touches nothing but the DemoFile and the queue; `mu_`
@@ -26,7 +28,9 @@
 
 namespace dem {
 
-inline constexpr size_t kReadAheadDepth = 4;
+inline constexpr size_t kReadAheadDepth = 2;
+inline constexpr size_t kReadAheadBatchBytes = 64 << 10;
+inline constexpr size_t kReadAheadBatchCommands = 1024;
 
 class ReadAhead {
  public:
@@ -45,9 +49,17 @@ class ReadAhead {
   kestrum::Result<bool> next(Command& cmd);
 
  private:
-  struct Item {
-    Command cmd;
-    std::vector<uint8_t> buffer;  // holds cmd.payload
+  // Consecutive commands; payloads are kept as offsets into `bytes`, which
+  // may move while the batch fills.
+  struct Entry {
+    uint32_t type = 0;
+    uint32_t tick = 0;
+    size_t offset = 0;
+    size_t size = 0;
+  };
+  struct Batch {
+    std::vector<Entry> entries;
+    std::vector<uint8_t> bytes;
   };
   void read();
 
@@ -55,13 +67,14 @@ class ReadAhead {
   const std::function<bool(uint32_t)> wanted_;
   std::mutex mu_;
   std::condition_variable changed_;  // an item was queued or taken, or the reader finished or must stop
-  std::deque<Item> queue_;
-  std::vector<std::vector<uint8_t>> spare_;  // buffers of taken items, for the reader to reuse
+  std::deque<Batch> queue_;
+  std::vector<Batch> spare_;                 // batches the decoder is done with, for the reader to reuse
   bool finished_ = false;                    // the reader queued its last item
   bool stop_ = false;                        // the decoder is gone; the reader must not wait
   std::optional<kestrum::Error> error_;      // where the file failed, after the queued items
   std::exception_ptr thrown_;
-  Item current_;                             // the command next() last returned
+  Batch current_;                            // the batch next() hands out, decoder's only
+  size_t nextEntry_ = 0;
   std::thread thread_;                       // last: starts once the rest exists
 };
 
