@@ -8,6 +8,7 @@ packages=(
   libsnappy-dev libsodium-dev nlohmann-json3-dev googletest
   unicode-data               # letter-case tables for demo names and saved folders
   clang-16 libclang-rt-16-dev  # the fuzzer: std::expected needs clang >= 16 with libstdc++ 12
+  chromium                   # the page's browser tests
 )
 
 missing=()

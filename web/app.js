@@ -424,7 +424,15 @@ function setSources(list) {
 }
 
 function newColumn(source) {
-  const column = { source, node: element("article", "demo"), demo: null, error: "", loading: false };
+  const column = {
+    source,
+    node: element("article", "demo"),
+    demo: null,
+    error: "",
+    loading: false,
+    cards: new Map(),
+    cardsOf: null,
+  };
   column.node.dataset.demo = source.id;
   drawColumn(column);
   return column;
@@ -521,7 +529,6 @@ function fillColumn(column) {
   sent.dataset.demoState = source.id;
   const hide = button("Скрыть", "hide-demo", () => setDemoHidden(column, true, hide));
   hide.setAttribute("aria-label", "Скрыть демку " + source.name);
-  hide.disabled = session !== null && pendingVisibility.has(session.id + "/" + source.id);
   actions.append(open, sent, hide);
 
   header.append(meta, heading, file, actions);
@@ -536,11 +543,29 @@ function fillColumn(column) {
   } else {
     const shown = visibleMoments(demo);
     if (shown.length === 0) cards.append(element("p", "column-empty", "Моментов по этому фильтру нет."));
-    for (const moment of shown) cards.append(drawMoment(column, moment));
+    for (const moment of shown) cards.append(cardFor(column, moment));
   }
 
   column.node.replaceChildren(header, cards);
   return cards;
+}
+
+// A column keeps the card it made for each moment of its analysis, so that
+// a filter change moves existing cards instead of building them again. The
+// card's own controls keep it current (marks, pending requests); only the
+// game controls are switched together while a card may be off the page.
+function cardFor(column, moment) {
+  if (column.cardsOf !== column.demo) {
+    column.cardsOf = column.demo;
+    column.cards = new Map();
+  }
+  let card = column.cards.get(moment.id);
+  if (!card) {
+    card = drawMoment(column, moment);
+    column.cards.set(moment.id, card);
+  }
+  card.play.disabled = gameBusy;
+  return card;
 }
 
 function matchTeam(name) {
@@ -638,18 +663,24 @@ function drawMoment(column, moment) {
   }
 
   card.append(head, tags, frags);
+  card.play = play;
   return card;
 }
 
+let ratingTemplate = null;
+
 function ratingSelector(column, moment) {
-  const select = element("select", "moment-rating");
-  select.setAttribute("aria-label", "Рейтинг момента");
-  select.title = "Рейтинг момента";
-  for (let value = 0; value <= 5; value++) {
-    const option = element("option", "", value === 0 ? "☆ Без оценки" : `★ ${value}/5`);
-    option.value = String(value);
-    select.append(option);
+  if (!ratingTemplate) {
+    ratingTemplate = element("select", "moment-rating");
+    ratingTemplate.setAttribute("aria-label", "Рейтинг момента");
+    ratingTemplate.title = "Рейтинг момента";
+    for (let value = 0; value <= 5; value++) {
+      const option = element("option", "", value === 0 ? "☆ Без оценки" : `★ ${value}/5`);
+      option.value = String(value);
+      ratingTemplate.append(option);
+    }
   }
+  const select = ratingTemplate.cloneNode(true);
   showRating(select, session.ratings[moment.id] || 0);
   select.disabled = pendingRatings.has(session.id + ":" + moment.id);
   select.addEventListener("change", () => saveRating(column, moment, select));
@@ -797,7 +828,6 @@ function renderDemoVisibility() {
     const entry = button("", "hidden-demo", () => setDemoHidden(column, false, entry));
     entry.title = name;
     entry.setAttribute("aria-label", "Показать демку " + name);
-    entry.disabled = session !== null && pendingVisibility.has(session.id + "/" + column.source.id);
     entry.append(element("span", "plus", "+"), element("span", "name", withoutDem(name)));
     restore.push(entry);
   }

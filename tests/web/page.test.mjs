@@ -272,6 +272,7 @@ describe("marks", () => {
 
       await page.click("#hidden-demos-toggle");
       assert.deepEqual(await page.locator("#hidden-demo-list button").allTextContents(), ["+a", "+b"]);
+      assert.equal(await page.locator("#hidden-demo-list button:disabled").count(), 0);
       assert.equal(await page.getAttribute("#hidden-demo-list button >> nth=0", "aria-label"), "Показать демку a.dem");
       await screenshot(page, "04-hidden-demos");
 
