@@ -1,0 +1,77 @@
+// Planned deletion of the demo files directly in the CS2 demo folder, in two
+// steps: a preview lists the files and hands out a one-time token; a
+// confirmation that brings the token back deletes exactly the listed files,
+// and only when the folder and every listed file are unchanged since.
+//
+// Threading: one demoCleanup is shared by every request thread; `mu` is
+// held for a whole preview or confirmation, deletions included.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "cleanup/cleanup_facts.h"
+#include "cleanup/cleanup_folder.h"
+
+namespace kestrum {
+
+inline constexpr std::string_view kCleanupTokenMissing =
+    "Открой окно очистки и подтверди список демок.";
+inline constexpr std::string_view kCleanupFolderNotOpened = "Не удалось открыть папку CS2: %w";
+inline constexpr std::string_view kCleanupFolderNotRead = "Не удалось прочитать папку CS2: %w";
+inline constexpr std::string_view kCleanupDemoNotChecked = "Не удалось проверить демку %s: %w";
+inline constexpr std::string_view kCleanupListChanged =
+    "Список демок изменился. Открой окно очистки заново и проверь новый список.";
+
+// The pending plan, in memory only. An empty token means none is pending.
+struct cleanupPlan {
+  std::string token;
+  std::string folder;            // the path exactly as the preview was given it
+  FileFacts info;                // the folder's own facts at preview time
+  std::vector<FileFacts> files;  // every listed demo, in listing order
+};
+
+// The answer of a preview (folder, files, token) or of a confirmation
+// (deleted, failed); `confirmation` tells which members apply.
+struct cleanupAnswer {
+  bool confirmation = false;
+  std::string folder;
+  std::vector<std::string> files;  // names in listing order
+  std::string token;               // "" when nothing is listed
+  int64_t deleted = 0;
+  std::vector<std::string> failed;  // names in listing order
+};
+
+// The regular files directly in the folder whose extension is ".dem" in any
+// letter case, by name in ascending byte order, each with facts queried
+// again by name. Errors: kCleanupFolderNotRead, kCleanupDemoNotChecked.
+Result<std::vector<FileFacts>> cleanupFiles(const CleanupFolder& folder);
+
+// 26 characters of the RFC 4648 base32 alphabet, each from the low 5 bits of
+// one byte of the system's cryptographic random source.
+std::string newCleanupToken();
+
+class demoCleanup {
+ public:
+  // Previews (confirm false; the token is ignored) or confirms the plan
+  // whose token is given, for `folder`.
+  Result<cleanupAnswer> run(const std::string& folder, bool confirm, const std::string& token);
+
+  // Tests only: called with each file's name after the whole list has been
+  // found unchanged and before that file's own check and removal.
+  void setBeforeRemoval(std::function<void(const std::string&)> hook) {
+    beforeRemoval_ = std::move(hook);
+  }
+
+ private:
+  std::mutex mu;
+  cleanupPlan plan;  // guarded by mu
+  std::function<void(const std::string&)> beforeRemoval_;
+};
+
+}  // namespace kestrum

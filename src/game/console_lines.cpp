@@ -1,0 +1,40 @@
+#include "game/console_lines.h"
+
+#include <algorithm>
+
+namespace kestrum {
+
+bool splitsConsoleLine(std::string_view path) {
+  return path.find_first_of("\";\r\n") != std::string_view::npos;
+}
+
+std::string forwardSlashes(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+std::string openLine(std::string_view demoPath) {
+  return "hideconsole; playdemo \"" + forwardSlashes(demoPath) + "\"";
+}
+
+std::string seekLine(int64_t previewTick) {
+  return "demo_gototick " + std::to_string(previewTick) + "; demo_pause";
+}
+
+std::string spectateLine(int64_t observerSlot) {
+  return "spec_mode 1; spec_player " + std::to_string(observerSlot) + "; hideconsole; demo_resume";
+}
+
+std::string steamIdText(std::string_view steamId) {
+  return steamId.empty() ? std::string("0") : std::string(steamId);
+}
+
+std::string hlaeLine(std::string_view scriptPath, int64_t previewTick, std::string_view steamIdText,
+                     int64_t observerSlot, std::string_view demoPath) {
+  return "mirv_script_load \"" + forwardSlashes(scriptPath) + "\"; kestrum_play " +
+         std::to_string(previewTick) + " " + std::string(steamIdText) + " " +
+         std::to_string(observerSlot) + " \"" + forwardSlashes(demoPath) + "\"";
+}
+
+}  // namespace kestrum

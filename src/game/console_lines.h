@@ -1,0 +1,39 @@
+// The console lines typed into CS2 to open a demo and to play a moment, and
+// the checks that keep a path from being read as more than one command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrum {
+
+inline constexpr std::string_view kDemoPathUnsafe =
+    "Путь к демке содержит символы, которые консоль CS2 воспринимает как команды.";
+inline constexpr std::string_view kPathUnsafe =
+    "Путь содержит символы, которые консоль CS2 воспринимает как команды.";
+inline constexpr std::string_view kNoPlayerToWatch =
+    "Не удалось определить игрока для просмотра этого момента.";
+
+// True when `path` holds a double quote, a semicolon, a carriage return or a
+// line feed: inside a quoted console argument these would end the argument
+// or the command.
+bool splitsConsoleLine(std::string_view path);
+
+// `path` with every backslash replaced by a forward slash; the console
+// reads a backslash as an escape.
+std::string forwardSlashes(std::string_view path);
+
+// "hideconsole; playdemo \"<path>\"".
+std::string openLine(std::string_view demoPath);
+// "demo_gototick <tick>; demo_pause".
+std::string seekLine(int64_t previewTick);
+// "spec_mode 1; spec_player <slot>; hideconsole; demo_resume".
+std::string spectateLine(int64_t observerSlot);
+// The moment's Steam ID, or "0" when it has none.
+std::string steamIdText(std::string_view steamId);
+// "mirv_script_load \"<script>\"; kestrum_play <tick> <steam id> <slot> \"<demo>\"".
+std::string hlaeLine(std::string_view scriptPath, int64_t previewTick, std::string_view steamIdText,
+                     int64_t observerSlot, std::string_view demoPath);
+
+}  // namespace kestrum

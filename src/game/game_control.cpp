@@ -1,0 +1,68 @@
+#include "game/game_control.h"
+
+#include <utility>
+
+#include "game/console_lines.h"
+#include "game/preview_script.h"
+#include "platform/owner_file.h"
+
+namespace kestrum {
+namespace {
+
+GameOutcome refused(std::string_view message) {
+  return {fail(std::string(message)), std::nullopt};
+}
+
+bool onlyDigits(std::string_view text) {
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+GameControl::GameControl(std::string scriptPath, ConsoleInput input)
+    : scriptPath_(std::move(scriptPath)), input_(std::move(input)) {}
+
+GameOutcome GameControl::openDemo(const Source& demo) {
+  if (splitsConsoleLine(demo.Path)) return refused(kDemoPathUnsafe);
+  return sendToGame(demo.ID, openLine(demo.Path), "", "");
+}
+
+GameOutcome GameControl::playMoment(const Source& demo, const Moment& moment) {
+  if (splitsConsoleLine(demo.Path) || splitsConsoleLine(scriptPath_)) return refused(kPathUnsafe);
+  const std::string steamId = steamIdText(moment.SteamID);
+  if (moment.ObserverSlot <= 0 || !onlyDigits(steamId)) return refused(kNoPlayerToWatch);
+  return sendToGame(demo.ID, seekLine(moment.PreviewTick), spectateLine(moment.ObserverSlot),
+                    hlaeLine(scriptPath_, moment.PreviewTick, steamId, moment.ObserverSlot,
+                             demo.Path));
+}
+
+GameOutcome GameControl::sendToGame(const std::string& demoId, const std::string& first,
+                                    const std::string& second, const std::string& hlae) {
+  std::unique_lock lock(game_, std::try_to_lock);
+  if (!lock.owns_lock()) return refused(kGameBusy);
+
+  std::string command = first;
+  WindowHandle expected = 0;
+  if (!second.empty()) {
+    command += "\n" + second;
+    if (loaded_ != demoId) return {fail(std::string(kOpenDemoFirst)), command};
+    expected = gameWindow_;
+  }
+  // Written before it is known whether HLAE is loaded: finding that out is
+  // part of typing the lines.
+  if (!hlae.empty()) {
+    if (auto written = writeOwnerFile(scriptPath_, previewScript()); !written) {
+      return {fail(Error::wrap(kScriptNotSaved, std::move(written).error())), command};
+    }
+  }
+  auto window = input_(first, second, hlae, expected);
+  if (!window) return {fail(std::move(window).error()), command};
+  loaded_ = demoId;
+  gameWindow_ = *window;
+  return {{}, std::nullopt};
+}
+
+}  // namespace kestrum

@@ -1,0 +1,74 @@
+// Opening demos and playing moments in a running CS2: the console lines,
+// the choice between the plain route and the HLAE route, and the record of
+// which demo was last sent to which game window.
+//
+// Threading: any number of request threads may call at once. `game` makes
+// every command exclusive and is only ever tried, never waited for: a
+// command that finds it taken is refused at once. `loaded` and `gameWindow`
+// are read and written only while `game` is held.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "analysis/records.h"
+#include "base/error.h"
+#include "desktop/game_input.h"
+
+namespace kestrum {
+
+inline constexpr std::string_view kGameBusy = "Предыдущая команда ещё отправляется в CS2.";
+inline constexpr std::string_view kOpenDemoFirst =
+    "Сначала нажми «Открыть демку» в её колонке и дождись загрузки в CS2.";
+inline constexpr std::string_view kScriptNotSaved =
+    "Не удалось сохранить сценарий предпросмотра: %w";
+
+// Types the lines into the game; consoleCommands of game_input.h in the
+// program, a stand-in in tests.
+using ConsoleInput = std::function<Result<WindowHandle>(
+    const std::string& first, const std::string& second, const std::string& hlae,
+    WindowHandle expected)>;
+
+// The outcome of a game command. On success the API answers {"ok": true}.
+// A failure after the game lock was taken carries the plain console text
+// (two lines joined by a line feed when playing) for typing by hand;
+// refusals before that carry none.
+struct GameOutcome {
+  Status status;
+  std::optional<std::string> command;
+};
+
+class GameControl {
+ public:
+  // scriptPath: the absolute path of "moment-preview.js" in the data folder.
+  explicit GameControl(std::string scriptPath, ConsoleInput input = consoleCommands);
+
+  // Sends the open line of the demo alone; the demo need not be analysed.
+  GameOutcome openDemo(const Source& demo);
+
+  // Sends the lines that jump to the moment and follow its player: the seek
+  // and spectate lines, or with HLAE loaded the line that runs the preview
+  // script. Needs the demo to have been opened (or played) last, in the
+  // same game window.
+  GameOutcome playMoment(const Source& demo, const Moment& moment);
+
+  // Sends one command: `second` empty for an open, `hlae` empty when there
+  // is no script route. Records demoId and the window as loaded only after
+  // a successful send.
+  GameOutcome sendToGame(const std::string& demoId, const std::string& first,
+                         const std::string& second, const std::string& hlae);
+
+  const std::string& scriptPath() const { return scriptPath_; }
+
+ private:
+  std::mutex game_;
+  std::string loaded_;           // source ID of the demo last sent successfully
+  WindowHandle gameWindow_ = 0;  // the window that received it
+  const std::string scriptPath_;
+  const ConsoleInput input_;
+};
+
+}  // namespace kestrum

@@ -1,0 +1,97 @@
+#include "report/editor_report.h"
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "storage/demo_time.h"
+
+namespace kestrum {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string rule() {
+  std::string line;
+  for (int i = 0; i < 48; ++i) line += "─";
+  return line;
+}
+
+int64_t ratingOf(const Session& session, const std::string& momentId) {
+  if (!session.Ratings) return 0;
+  const auto found = session.Ratings->find(momentId);
+  return found == session.Ratings->end() ? 0 : found->second;
+}
+
+void writeMoment(std::string& out, const Session& session, const std::string& momentId,
+                 const Favorite& favorite) {
+  const Moment& m = favorite.Moment;
+  out += "\nРаунд " + std::to_string(m.Round) + " · " + m.Player + " (" + m.Side + ")";
+  if (!m.Kills.empty()) out += " · " + std::to_string(m.Kills.size()) + "K";
+  if (m.Knife) out += " · нож";
+  if (m.Clutch) {
+    out += " · выигранный клатч 1×" + std::to_string(m.Clutch->Opponents) + " (с тика " +
+           std::to_string(m.Clutch->Tick) + ")";
+  }
+  if (m.TeamKill) out += " · тимкилл";
+  if (const int64_t rating = ratingOf(session, momentId); rating > 0) {
+    out += " · рейтинг " + std::to_string(rating) + "/5";
+  }
+  const double rate = favorite.Demo.TickRate;
+  out += "\nСтарт просмотра: " + demoTime(m.PreviewTick, rate) + " · тик " +
+         std::to_string(m.PreviewTick) + "\n";
+
+  auto killLine = [&](const Frag& f) {
+    out += "  " + demoTime(f.Tick, rate) + " · тик " + std::to_string(f.Tick) + " · " + f.Victim +
+           " · " + f.Weapon + (f.Headshot ? " · HS" : "") + "\n";
+  };
+  // A team kill is what the moment is about; the player's other kills would
+  // only blur it.
+  if (m.TeamKill) {
+    killLine(*m.TeamKill);
+  } else {
+    for (const Frag& f : m.Kills) killLine(f);
+  }
+}
+
+std::string withWindowsLineEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + kByteOrderMark.size());
+  out += kByteOrderMark;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string editorReport(const Session& session) {
+  using Entry = std::pair<const std::string*, const Favorite*>;
+  std::vector<Entry> entries;
+  if (session.Favorites) {
+    for (const auto& [id, favorite] : *session.Favorites) entries.emplace_back(&id, &favorite);
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const Favorite& x = *a.second;
+    const Favorite& y = *b.second;
+    return std::tie(x.Demo.Name, x.Demo.ID, x.Moment.Round, x.Moment.Tick) <
+           std::tie(y.Demo.Name, y.Demo.ID, y.Moment.Round, y.Moment.Tick);
+  });
+
+  std::string out = "CS2 Kestrum\nСессия " + session.ID + " · моментов " +
+                    std::to_string(entries.size()) + "\n";
+  const std::string* previousDemo = nullptr;
+  for (const auto& [id, favorite] : entries) {
+    const DemoInfo& demo = favorite->Demo;
+    if (previousDemo == nullptr || *previousDemo != demo.ID) {
+      out += "\n" + rule() + "\n" + demo.Match + " · " + demo.Map + "\nДемка: " + demo.Name + "\n";
+      previousDemo = &demo.ID;
+    }
+    writeMoment(out, session, *id, *favorite);
+  }
+  return withWindowsLineEnds(out);
+}
+
+}  // namespace kestrum

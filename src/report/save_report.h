@@ -1,0 +1,32 @@
+// Saving the editor report where the user chooses, through the native save
+// dialog of the program's window.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace kestrum {
+
+inline constexpr std::string_view kReportDialogTitle = "Экспорт для монтажёра";
+inline constexpr std::string_view kReportTypeName = "Текстовый отчёт";
+inline constexpr std::string_view kReportExtension = "txt";
+inline constexpr std::string_view kReportNotSaved = "Не удалось сохранить отчёт: %w";
+
+// The save dialog: title, proposed file name, the file type's description
+// and extension; the chosen path, or an empty one when the user cancelled.
+using SaveDialog = std::function<Result<std::string>(
+    const std::string& title, const std::string& suggestedName, const std::string& typeName,
+    const std::string& extension)>;
+
+// Asks for the place (chooseSaveFile of desktop/window.h unless another
+// dialog is given), writes `text` there (created or replaced, 0600) and
+// answers the path. Cancelling answers an empty path and no error; the
+// dialog's own failure comes back unchanged; a failed write is
+// kReportNotSaved with the cause.
+Result<std::string> saveReport(const std::string& fileName, std::string_view text,
+                               const SaveDialog& dialog = {});
+
+}  // namespace kestrum

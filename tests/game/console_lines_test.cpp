@@ -1,0 +1,45 @@
+#include "game/console_lines.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrum {
+namespace {
+
+TEST(ConsoleLines, AreTypedExactly) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"open with backslashes", openLine(R"(C:\Demos\match.dem)"),
+       R"(hideconsole; playdemo "C:/Demos/match.dem")"},
+      {"open with blanks and Cyrillic", openLine(R"(D:\Мои демки\final 2.dem)"),
+       R"(hideconsole; playdemo "D:/Мои демки/final 2.dem")"},
+      {"seek", seekLine(123456), "demo_gototick 123456; demo_pause"},
+      {"spectate", spectateLine(7), "spec_mode 1; spec_player 7; hideconsole; demo_resume"},
+      {"hlae", hlaeLine(R"(C:\Users\me\AppData\Roaming\CS2 Kestrum\moment-preview.js)", 9000,
+                        "76561198000000001", 4, R"(C:\Demos\match.dem)"),
+       R"(mirv_script_load "C:/Users/me/AppData/Roaming/CS2 Kestrum/moment-preview.js"; )"
+       R"(kestrum_play 9000 76561198000000001 4 "C:/Demos/match.dem")"},
+      {"hlae for a bot", hlaeLine("/data/moment-preview.js", 64, steamIdText(""), 12, "/d/a.dem"),
+       R"(mirv_script_load "/data/moment-preview.js"; kestrum_play 64 0 12 "/d/a.dem")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.line, c.expected) << c.name;
+  EXPECT_EQ(steamIdText("76561198000000001"), "76561198000000001");
+}
+
+TEST(ConsoleLines, PathsTheConsoleWouldSplitAreRecognised) {
+  const std::pair<std::string, bool> cases[] = {
+      {R"(C:\Demos\match.dem)", false},
+      {R"(C:\Demos\it's (final) & more.dem)", false},
+      {R"(C:\Demos\a;b.dem)", true},
+      {R"(C:\Demos\a"b.dem)", true},
+      {"C:\\Demos\\a\rb.dem", true},
+      {"C:\\Demos\\a\nb.dem", true},
+  };
+  for (const auto& [path, splits] : cases) EXPECT_EQ(splitsConsoleLine(path), splits) << path;
+}
+
+}  // namespace
+}  // namespace kestrum
