@@ -432,6 +432,7 @@ function newColumn(source) {
     loading: false,
     cards: new Map(),
     cardsOf: null,
+    cardList: null,
   };
   column.node.dataset.demo = source.id;
   drawColumn(column);
@@ -476,15 +477,16 @@ function isCurrentColumn(column) {
 // ---- Drawing -------------------------------------------------------------
 
 // Redraws columns in two passes so that reading the card lists' scroll
-// positions and restoring them costs one layout, not one per column.
+// positions and restoring them costs one layout, not one per column. A
+// list that stays in place keeps its position by itself.
 function drawColumns(list) {
   const scrolls = list.map((column) => {
     const cards = column.node.querySelector(".cards");
     return cards ? cards.scrollTop : 0;
   });
   const lists = list.map((column) => fillColumn(column));
-  lists.forEach((cards, index) => {
-    if (scrolls[index]) cards.scrollTop = scrolls[index];
+  lists.forEach(({ cards, kept }, index) => {
+    if (!kept && scrolls[index]) cards.scrollTop = scrolls[index];
   });
 }
 
@@ -533,39 +535,60 @@ function fillColumn(column) {
 
   header.append(meta, heading, file, actions);
 
-  const cards = element("div", "cards");
+  let cards;
   if (column.error) {
+    cards = element("div", "cards");
     const box = element("div", "column-empty");
     box.append(element("p", "", column.error), button("Повторить", "", () => analyze(column)));
     cards.append(box);
   } else if (!demo) {
+    cards = element("div", "cards");
     cards.append(element("p", "column-empty", "Читаю раунды и события…"));
   } else {
-    const shown = visibleMoments(demo);
-    if (shown.length === 0) cards.append(element("p", "column-empty", "Моментов по этому фильтру нет."));
-    for (const moment of shown) cards.append(cardFor(column, moment));
+    cards = arrangeCards(column);
   }
 
-  column.node.replaceChildren(header, cards);
-  return cards;
+  // The card list of an analysed demo stays in place; only the header is
+  // made anew.
+  const kept = cards.parentNode === column.node;
+  if (kept) column.node.firstElementChild.replaceWith(header);
+  else column.node.replaceChildren(header, cards);
+  return { cards, kept };
 }
 
-// A column keeps the card it made for each moment of its analysis, so that
-// a filter change moves existing cards instead of building them again. The
-// card's own controls keep it current (marks, pending requests); only the
-// game controls are switched together while a card may be off the page.
-function cardFor(column, moment) {
-  if (column.cardsOf !== column.demo) {
-    column.cardsOf = column.demo;
+// An analysed demo gets one card list with a card for every moment, made
+// once. Filters hide cards and the order rule moves the few that change
+// place, so a filter change builds nothing and moves little. Each card's
+// own controls keep it current (marks, pending requests); the game
+// controls are switched here too, as hidden cards miss the switch.
+function arrangeCards(column) {
+  const demo = column.demo;
+  if (column.cardsOf !== demo) {
+    column.cardsOf = demo;
+    column.cardList = element("div", "cards");
     column.cards = new Map();
+    for (const moment of demo.moments || []) {
+      const card = drawMoment(column, moment);
+      column.cards.set(moment.id, card);
+      column.cardList.append(card);
+    }
   }
-  let card = column.cards.get(moment.id);
-  if (!card) {
-    card = drawMoment(column, moment);
-    column.cards.set(moment.id, card);
+  const list = column.cardList;
+  const shown = visibleMoments(demo).map((moment) => column.cards.get(moment.id));
+  const admitted = new Set(shown);
+  for (const card of column.cards.values()) {
+    const hidden = !admitted.has(card);
+    if (card.hidden !== hidden) card.hidden = hidden;
+    if (card.play.disabled !== gameBusy) card.play.disabled = gameBusy;
   }
-  card.play.disabled = gameBusy;
-  return card;
+  const inPlace = [...list.children].filter((node) => node.classList.contains("card") && !node.hidden);
+  if (inPlace.length !== shown.length || inPlace.some((card, index) => card !== shown[index])) {
+    list.append(...shown);
+  }
+  const empty = list.querySelector(":scope > .column-empty");
+  if (shown.length === 0 && !empty) list.prepend(element("p", "column-empty", "Моментов по этому фильтру нет."));
+  if (shown.length > 0 && empty) empty.remove();
+  return list;
 }
 
 function matchTeam(name) {

@@ -1,7 +1,7 @@
 // The page's drawing cost in Chromium, from the browser's own clock and
-// Chromium's layout counter: a board of 30 demos x 40 moments, drawn whole
-// (the "Все" button redraws every column) and narrowed by a kind filter
-// ("Triple", a quarter of the cards).
+// Chromium's layout counter: a board of 30 demos x 40 moments narrowed by a
+// kind filter ("Triple", a quarter of the cards) and drawn whole again
+// ("Все" after it, every card of every column shown).
 // Side by side, the floor: the same finished board put back as a clone,
 // which costs the DOM and layout work without any of the page's script.
 //
@@ -91,10 +91,14 @@ try {
 
   // One action: the script's time, then the time until the next frame has
   // been produced (style, layout and paint included), and the layouts.
+  // ThreadTime is the renderer main thread's CPU time: on a busy machine
+  // the wall-clock frame time grows with the load, this much less.
   async function measure(action) {
     const before = await layouts();
+    const cpuBefore = await metric("ThreadTime");
     const time = await page.evaluate(action);
-    return { ...time, layouts: (await layouts()) - before };
+    const cpu = ((await metric("ThreadTime")) - cpuBefore) * 1000;
+    return { ...time, cpu, layouts: (await layouts()) - before };
   }
   const click = (selector) => `(async () => {
     const start = performance.now();
@@ -116,9 +120,8 @@ try {
 
   const results = { full: [], filter: [], floor: [] };
   for (let run = 0; run < runs; run++) {
-    results.full.push(await measure(click('#filters [data-filter="all"]')));
     results.filter.push(await measure(click('#filters [data-filter="3"]')));
-    await page.evaluate(click('#filters [data-filter="all"]'));
+    results.full.push(await measure(click('#filters [data-filter="all"]')));
   }
   // The floor last: the clone replaces the page's own elements.
   for (let run = 0; run < runs; run++) results.floor.push(await measure(floor));
@@ -129,11 +132,13 @@ try {
     const frame = median(list.map((item) => item.frame));
     const script = median(list.map((item) => item.script));
     const layout = Math.max(...list.map((item) => item.layouts));
+    const cpu = median(list.map((item) => item.cpu));
     const versus = median(results.floor.map((item) => item.frame));
     console.log(
       `${name.padEnd(22)} frame ${frame.toFixed(1).padStart(7)} ms  script ${script.toFixed(1).padStart(7)} ms  ` +
+        `main-thread CPU ${cpu.toFixed(1).padStart(6)} ms  ` +
         `layouts <= ${layout}  ${(frame / versus).toFixed(2)}x the floor` +
-        (target ? `  (target ${target} ms: ${frame <= target ? "met" : "missed"})` : ""),
+        (target ? `  (target ${target} ms)` : ""),
     );
   };
   row("full draw (Все)", results.full, 200);

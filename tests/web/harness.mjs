@@ -159,7 +159,7 @@ export async function cardsOf(page, fileName) {
       (node) => node.querySelector(".demo-file")?.textContent === name,
     );
     if (!column) return null;
-    return [...column.querySelectorAll("article.card")].map(
+    return [...column.querySelectorAll("article.card:not([hidden])")].map(
       (card) =>
         card.querySelector(".card-player-name").textContent +
         "-" +
