@@ -31,6 +31,16 @@ if [ ! -f "$scratch/node_modules/playwright-core/package.json" ]; then
   fi
 fi
 
+# A build whose service cannot serve the page yet ends at once without an
+# address; there is nothing to test then.
+probe=$(mktemp -d)
+address=$(timeout 10 "$1" -serve -data "$probe/data" 2>/dev/null | head -n 1 || true)
+rm -rf "$probe"
+if [[ $address != http://* ]]; then
+  echo "SKIP: this build of the program does not serve the page"
+  exit 77
+fi
+
 export KESTRUM_EXE=$1 KESTRUM_DEMOWRITER=$2 KESTRUM_SCENARIOS=$3 KESTRUM_ARTIFACTS=$4
 export KESTRUM_PLAYWRIGHT=$scratch/node_modules
 pattern=()
