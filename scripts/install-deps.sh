@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsnappy-dev libsodium-dev nlohmann-json3-dev googletest
+  libcpp-httplib-dev         # the local HTTP server of the page and its API
   unicode-data               # letter-case tables for demo names and saved folders
   clang-16 libclang-rt-16-dev  # the fuzzer: std::expected needs clang >= 16 with libstdc++ 12
   chromium                   # the page's browser tests

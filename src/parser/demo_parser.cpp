@@ -1,11 +1,7 @@
 #include "parser/demo_parser.h"
 
-#include <snappy.h>
-
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <filesystem>
 
 #include "parser/message_ids.h"
 #include "parser/proto_reader.h"
@@ -30,24 +26,6 @@ int priorityOf(uint32_t type) {
     case kSvcPacketEntities: return 5;
     default: return 0;
   }
-}
-
-PlayerInfo parsePlayerInfo(std::span<const uint8_t> bytes) {
-  PlayerInfo info;
-  if (bytes.empty()) return info;
-  ProtoReader m(bytes);
-  while (m.next()) {
-    switch (m.field()) {
-      case 1: info.name = std::string(m.str()); break;
-      case 2: info.xuid = m.u64(); break;
-      case 3: info.userId = m.i32(); break;
-      case 5: info.fakePlayer = m.boolean(); break;
-      case 6: info.isHltv = m.boolean(); break;
-      default: break;
-    }
-  }
-  info.present = !m.error();
-  return info;
 }
 
 }  // namespace
@@ -115,7 +93,7 @@ Status DemoParser::command(const Command& cmd) {
       }
       if (m.error()) return fail("corrupt file header");
       header_.mapName = map;
-      if (onFileHeader_) onFileHeader_(FileHeader{map});
+      if (handlers_.fileHeader) handlers_.fileHeader(FileHeader{map});
       return {};
     }
     case kDemFileInfo: {
@@ -143,7 +121,7 @@ Status DemoParser::command(const Command& cmd) {
       return {};
     }
     case kDemStringTables:
-      return readStringTableSnapshot(cmd.payload);
+      return stringTables_.readSnapshot(cmd.payload);
     case kDemPacket:
     case kDemSignonPacket: {
       ProtoReader m(cmd.payload);
@@ -154,7 +132,7 @@ Status DemoParser::command(const Command& cmd) {
       KESTRUM_TRY(packet(data));
       bool frame = cmd.type == kDemPacket;
       if (frame) ++stats_.packets;
-      finishCommand(frame);
+      rounds_.finishCommand(frame);
       return {};
     }
     default:
@@ -210,13 +188,13 @@ Status DemoParser::message(uint32_t type, std::span<const uint8_t> body) {
     }
     case kNetSetConVar: return readConVars(body);
     case kSvcServerInfo: return readServerInfo(body);
-    case kSvcCreateStringTable: return createStringTable(body);
-    case kSvcUpdateStringTable: return updateStringTable(body);
+    case kSvcCreateStringTable: return stringTables_.create(body);
+    case kSvcUpdateStringTable: return stringTables_.update(body);
     case kSvcClearAllStringTables:
       stringTables_.clear();
       return {};
     case kSvcPacketEntities:
-      if (auto s = entities_.readPacketEntities(body, tables_, *this, settings_.strict, *this); !s)
+      if (auto s = entities_.readPacketEntities(body, tables_, stringTables_, settings_.strict, *this); !s)
         return fail(kestrum::Error::wrap("entity data: %w", s.error()));
       return {};
     case kGameEventList:
@@ -239,7 +217,7 @@ Status DemoParser::readServerInfo(std::span<const uint8_t> body) {
   ProtoReader m(body);
   while (m.next()) {
     switch (m.field()) {
-      case 10: maxClients_ = std::clamp(m.i32(), 0, kMaxEntities - 1); break;
+      case 10: players_.setMaxClients(std::clamp(m.i32(), 0, kMaxEntities - 1)); break;
       case 11: {
         int32_t maxClasses = m.i32();
         if (maxClasses <= 0 || maxClasses > (1 << 16)) return fail("corrupt server info: class count");
@@ -249,7 +227,10 @@ Status DemoParser::readServerInfo(std::span<const uint8_t> body) {
         entities_.setClassIdBits(bits);
         break;
       }
-      case 12: stats_.playerSlot = m.i32(); break;
+      case 12:
+        stats_.playerSlot = m.i32();
+        players_.setRecorderSlot(stats_.playerSlot);
+        break;
       case 13: {
         float interval = m.f32();
         tickRate_ = interval > 0.0f && std::isfinite(interval) ? 1.0 / interval : 0.0;
@@ -286,145 +267,6 @@ Status DemoParser::readConVars(std::span<const uint8_t> body) {
   return {};
 }
 
-Status DemoParser::createStringTable(std::span<const uint8_t> body) {
-  StringTable table;
-  int32_t count = 0;
-  std::span<const uint8_t> data;
-  bool compressed = false;
-  ProtoReader m(body);
-  while (m.next()) {
-    switch (m.field()) {
-      case 1: table.name = std::string(m.str()); break;
-      case 2: count = m.i32(); break;
-      case 3: table.userDataFixedSize = m.boolean(); break;
-      case 5: table.userDataSizeBits = m.i32(); break;
-      case 6: table.flags = m.i32(); break;
-      case 7: data = m.bytes(); break;
-      case 9: compressed = m.boolean(); break;
-      case 10: table.varintBitCounts = m.boolean(); break;
-      default: break;
-    }
-  }
-  if (m.error()) return fail("corrupt string table");
-  if (stringTables_.size() >= 1024) return fail("too many string tables");
-  if (table.name == "userinfo") table.kind = StringTable::Kind::UserInfo;
-  if (table.name == "instancebaseline") table.kind = StringTable::Kind::InstanceBaseline;
-  if (table.kind != StringTable::Kind::Other) {
-    if (compressed) {
-      size_t length = 0;
-      const char* src = reinterpret_cast<const char*>(data.data());
-      if (!snappy::GetUncompressedLength(src, data.size(), &length) || length > kMaxCommandBytes)
-        return fail("corrupt string table: bad compressed data");
-      stringData_.resize(length);
-      if (!snappy::RawUncompress(src, data.size(), reinterpret_cast<char*>(stringData_.data())))
-        return fail("corrupt string table: bad compressed data");
-      data = {stringData_.data(), length};
-    }
-    changed_.clear();
-    KESTRUM_TRY(table.readEntries(data, count, changed_));
-    tableEntriesChanged(table, changed_);
-  }
-  stringTables_.push_back(std::move(table));
-  return {};
-}
-
-Status DemoParser::updateStringTable(std::span<const uint8_t> body) {
-  int32_t id = -1, count = 0;
-  std::span<const uint8_t> data;
-  ProtoReader m(body);
-  while (m.next()) {
-    switch (m.field()) {
-      case 1: id = m.i32(); break;
-      case 2: count = m.i32(); break;
-      case 3: data = m.bytes(); break;
-      default: break;
-    }
-  }
-  if (m.error()) return fail("corrupt string table update");
-  if (id < 0 || id >= static_cast<int32_t>(stringTables_.size())) return fail("update of an unknown string table");
-  StringTable& table = stringTables_[static_cast<size_t>(id)];
-  if (table.kind == StringTable::Kind::Other) return {};
-  changed_.clear();
-  KESTRUM_TRY(table.readEntries(data, count, changed_));
-  tableEntriesChanged(table, changed_);
-  return {};
-}
-
-Status DemoParser::readStringTableSnapshot(std::span<const uint8_t> payload) {
-  ProtoReader m(payload);
-  while (m.next()) {
-    if (m.field() != 1) continue;
-    ProtoReader t = m.message();
-    std::string_view name;
-    // The name may follow the items on the wire; find it first.
-    while (t.next())
-      if (t.field() == 1) name = t.str();
-    if (t.error()) return fail("corrupt string table snapshot");
-    StringTable* table = nullptr;
-    for (auto& candidate : stringTables_)
-      if (candidate.name == name) table = &candidate;
-    if (!table || table->kind == StringTable::Kind::Other) continue;
-    changed_.clear();
-    int32_t index = 0;
-    ProtoReader items = m.message();
-    while (items.next()) {
-      if (items.field() != 2) continue;
-      if (index >= kMaxStringTableEntries) return fail("corrupt string table snapshot");
-      ProtoReader item = items.message();
-      if (static_cast<size_t>(index) >= table->entries.size()) table->entries.resize(static_cast<size_t>(index) + 1);
-      StringTableEntry& entry = table->entries[static_cast<size_t>(index)];
-      while (item.next()) {
-        if (item.field() == 1) entry.key = std::string(item.str());
-        if (item.field() == 2) {
-          table->valueBytes -= entry.value.size();
-          entry.value.assign(item.bytes().begin(), item.bytes().end());
-          table->valueBytes += entry.value.size();
-        }
-      }
-      if (item.error()) return fail("corrupt string table snapshot");
-      if (table->valueBytes > kMaxStringTableBytes) return fail("string table too large");
-      changed_.push_back(index++);
-    }
-    tableEntriesChanged(*table, changed_);
-  }
-  if (m.error()) return fail("corrupt string table snapshot");
-  return {};
-}
-
-void DemoParser::tableEntriesChanged(const StringTable& table, const std::vector<int32_t>& changed) {
-  for (int32_t index : changed) {
-    const StringTableEntry& entry = table.entries[static_cast<size_t>(index)];
-    if (table.kind == StringTable::Kind::UserInfo) {
-      if (static_cast<size_t>(index) >= userInfo_.size()) userInfo_.resize(static_cast<size_t>(index) + 1);
-      userInfo_[static_cast<size_t>(index)] = parsePlayerInfo(entry.value);
-    } else if (table.kind == StringTable::Kind::InstanceBaseline) {
-      // "41" is the baseline of class 41; "37:4" an alternate one, which
-      // entity messages name by entry index instead.
-      int32_t classId = 0;
-      const std::string& key = entry.key;
-      auto [ptr, ec] = std::from_chars(key.data(), key.data() + key.size(), classId);
-      if (ec != std::errc() || ptr != key.data() + key.size() || classId < 0 || classId >= (1 << 16)) continue;
-      if (static_cast<size_t>(classId) >= classBaselineEntry_.size())
-        classBaselineEntry_.resize(static_cast<size_t>(classId) + 1, -1);
-      classBaselineEntry_[static_cast<size_t>(classId)] = index;
-    }
-  }
-}
-
-std::span<const uint8_t> DemoParser::baselineEntry(int32_t index) const {
-  for (const auto& table : stringTables_) {
-    if (table.kind != StringTable::Kind::InstanceBaseline) continue;
-    if (index < 0 || static_cast<size_t>(index) >= table.entries.size()) return {};
-    return table.entries[static_cast<size_t>(index)].value;
-  }
-  return {};
-}
-
-std::span<const uint8_t> DemoParser::classBaseline(int32_t classId) const {
-  if (classId < 0 || static_cast<size_t>(classId) >= classBaselineEntry_.size()) return {};
-  return baselineEntry(classBaselineEntry_[static_cast<size_t>(classId)]);
-}
-
 Status DemoParser::readGameEvent(std::span<const uint8_t> body) {
   ++stats_.gameEvents;
   DecodedEvent ev;
@@ -437,103 +279,16 @@ Status DemoParser::readGameEvent(std::span<const uint8_t> body) {
     std::string_view name = events_.name(id);
     ++eventCounts_[name.empty() ? std::string("unknown") : std::string(name)];
   }
-  Pending p{};
-  switch (ev.kind) {
-    case GameEventKind::PlayerDeath:
-      p.kind = Pending::Kind::Kill;
-      p.kill.victim = playerFromKeys(ev.userId, ev.userIdPawn);
-      p.kill.killer = playerFromKeys(ev.attacker, ev.attackerPawn);
-      if (ev.hasWeapon) p.kill.weapon = Weapon{equipmentFromEventName(ev.weapon)};
-      p.kill.headshot = ev.headshot;
-      break;
-    case GameEventKind::PlayerDisconnect:
-      p.kind = Pending::Kind::Disconnect;
-      p.disconnect.player = playerFromKeys(ev.userId, -1);
-      break;
-    case GameEventKind::RoundStart:
-      if (tables_.roundsFromGameRules()) return {};  // taken from the game rules instead
-      p.kind = Pending::Kind::RoundStart;
-      break;
-    case GameEventKind::RoundEnd:
-      if (tables_.roundsFromGameRules()) return {};
-      p.kind = Pending::Kind::RoundEnd;
-      p.roundEnd = RoundEnd{static_cast<int>(ev.reason), static_cast<int>(ev.winner)};
-      break;
-    case GameEventKind::RoundFreezeEnd:
-      p.kind = Pending::Kind::FreezeEnd;
-      break;
-    case GameEventKind::Other:
-      return {};
-  }
-  pending_.push_back(std::move(p));
+  rounds_.gameEvent(ev);
   return {};
 }
 
 void DemoParser::entityChanged(const Entity& e, const PropValues& before, bool created) {
   switch (e.kind()) {
-    case EntityKind::Team:
-      if (std::find(teamIndices_.begin(), teamIndices_.end(), e.index) == teamIndices_.end())
-        teamIndices_.push_back(e.index);
-      return;
-    case EntityKind::GameRulesProxy:
-      break;
-    default:
-      return;
+    case EntityKind::Team: players_.noteTeam(e.index); return;
+    case EntityKind::GameRulesProxy: rounds_.gameRulesChanged(e, before, created); return;
+    default: return;
   }
-  gameRulesIndex_ = e.index;
-  // Values of a create record are the starting state, not changes.
-  if (created) return;
-  auto changed = [&](Prop p) { return before[static_cast<size_t>(p)] != e.prop(p); };
-  if (tables_.roundsFromGameRules()) {
-    // The counters are 8-bit and wrap, so any difference counts.
-    if (changed(kPropRoundStartCount)) roundStarted_ = true;
-    if (changed(kPropRoundEndCount)) roundEnded_ = true;
-  }
-  if (before[kPropFreeze] != 0 && e.prop(kPropFreeze) == 0) freezeEnded_ = true;
-}
-
-void DemoParser::finishCommand(bool frame) {
-  // Order within one tick: round start, the game's own events in stream
-  // order (kills before the round end they cause), the end of freeze time
-  // seen in the game rules, then the round end.
-  auto freezeEnd = [&] {
-    if (freezeEndSent_) return;
-    freezeEndSent_ = true;
-    if (onFreezeTimeEnd_) onFreezeTimeEnd_(FreezeTimeEnd{});
-  };
-  auto roundStart = [&] {
-    freezeEndSent_ = false;
-    if (onRoundStart_) onRoundStart_(RoundStart{});
-  };
-  if (roundStarted_) roundStart();
-  // Handlers may not re-enter the parser, so the queue is stable here.
-  for (const Pending& p : pending_) {
-    switch (p.kind) {
-      case Pending::Kind::Kill: if (onKill_) onKill_(p.kill); break;
-      case Pending::Kind::Disconnect: if (onPlayerDisconnected_) onPlayerDisconnected_(p.disconnect); break;
-      case Pending::Kind::RoundStart: roundStart(); break;
-      case Pending::Kind::FreezeEnd: freezeEnd(); break;
-      case Pending::Kind::RoundEnd: if (onRoundEnd_) onRoundEnd_(p.roundEnd); break;
-    }
-  }
-  if (freezeEnded_) freezeEnd();
-  if (roundEnded_ && onRoundEnd_) {
-    const Entity* rules = gameRules();
-    RoundEnd end;
-    if (rules) {
-      end.reason = static_cast<int>(rules->prop(kPropRoundEndReason));
-      end.winner = static_cast<int>(rules->prop(kPropRoundEndWinner));
-    }
-    onRoundEnd_(end);
-  }
-  pending_.clear();
-  roundStarted_ = roundEnded_ = freezeEnded_ = false;
-  if (frame && onFrameDone_) onFrameDone_(FrameDone{});
-}
-
-const Entity* DemoParser::gameRules() const {
-  const Entity* e = entities_.get(gameRulesIndex_);
-  return e && e->kind() == EntityKind::GameRulesProxy ? e : nullptr;
 }
 
 bool DemoParser::isWarmupPeriod() const {
@@ -551,84 +306,11 @@ int64_t DemoParser::totalRoundsPlayed() const {
   return e ? e->prop(kPropTotalRoundsPlayed) : 0;
 }
 
-const PlayerInfo* DemoParser::playerInfo(int32_t slot) const {
-  if (slot < 0 || static_cast<size_t>(slot) >= userInfo_.size()) return nullptr;
-  const PlayerInfo& info = userInfo_[static_cast<size_t>(slot)];
-  return info.present ? &info : nullptr;
-}
-
-bool DemoParser::isRecorder(int32_t slot) const {
-  if (slot == stats_.playerSlot) return true;
-  const PlayerInfo* info = playerInfo(slot);
-  return info && info->isHltv;
-}
-
-Player DemoParser::makePlayer(const Entity& controller) const {
-  Player p;
-  int32_t slot = controller.index - 1;
-  const PlayerInfo* info = playerInfo(slot);
-  p.steamId = static_cast<uint64_t>(controller.prop(kPropSteamId));
-  if (p.steamId == 0 && info && !info->fakePlayer) p.steamId = info->xuid;
-  p.userId = info ? info->userId : -1;
-  p.name = controller.text.empty() && info ? info->name : controller.text;
-  p.side = static_cast<int>(controller.prop(kPropTeamNum));
-  p.entityIndex = controller.index;
-  p.alive = controller.prop(kPropPawnIsAlive) != 0;
-  const Entity* pawn = entities_.byHandle(static_cast<uint64_t>(controller.prop(kPropPlayerPawn)));
-  if (pawn && pawn->kind() == EntityKind::PlayerPawn) p.equipmentValue = pawn->prop(kPropEquipmentValue);
-  p.connected = controller.prop(kPropConnected) == 0;
-  return p;
-}
-
-std::optional<Player> DemoParser::playerFromController(const Entity* controller) const {
-  if (!controller || controller->kind() != EntityKind::Controller) return std::nullopt;
-  return makePlayer(*controller);
-}
-
-std::optional<Player> DemoParser::playerFromKeys(int64_t slot, int64_t pawnHandle) const {
-  if (slot >= 0) {
-    if (auto p = playerFromController(entities_.get((slot & 0xFF) + 1))) return p;
-  }
-  if (const Entity* pawn = entities_.byEventHandle(pawnHandle)) {
-    if (auto p = playerFromController(entities_.byHandle(static_cast<uint64_t>(pawn->prop(kPropController))))) return p;
-  }
-  return std::nullopt;
-}
-
-std::vector<Player> DemoParser::allPlayers() const {
-  std::vector<Player> players;
-  for (int32_t index = 1; index <= maxClients_; ++index) {
-    const Entity* e = entities_.get(index);
-    if (e && e->kind() == EntityKind::Controller) players.push_back(makePlayer(*e));
-  }
-  return players;
-}
-
-std::vector<Player> DemoParser::participants() const {
-  std::vector<Player> players;
-  for (int32_t index = 1; index <= maxClients_; ++index) {
-    const Entity* e = entities_.get(index);
-    if (!e || e->kind() != EntityKind::Controller || isRecorder(index - 1)) continue;
-    Player p = makePlayer(*e);
-    if (p.connected && (p.side == kSideT || p.side == kSideCT)) players.push_back(std::move(p));
-  }
-  return players;
-}
-
 std::optional<std::string> DemoParser::convar(std::string_view name) const {
   if (auto it = convars_.find(name); it != convars_.end()) return it->second;
   // Casual and competitive servers often leave the round limit out of the
   // convars; the match-end conditions message carries it instead.
   if (name == "mp_maxrounds" && matchEndMaxRounds_ > 0) return std::to_string(matchEndMaxRounds_);
-  return std::nullopt;
-}
-
-std::optional<TeamState> DemoParser::team(int side) const {
-  for (int32_t index : teamIndices_) {
-    const Entity* e = entities_.get(index);
-    if (!e || e->kind() != EntityKind::Team || e->prop(kPropTeamNum) != side) continue;
-    return TeamState{true, e->text};
-  }
   return std::nullopt;
 }
 

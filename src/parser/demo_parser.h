@@ -13,8 +13,10 @@
 #include "parser/entities.h"
 #include "parser/game_events.h"
 #include "parser/parser.h"
+#include "parser/player_registry.h"
+#include "parser/round_events.h"
 #include "parser/send_tables.h"
-#include "parser/string_tables.h"
+#include "parser/string_table_set.h"
 
 namespace dem {
 
@@ -40,16 +42,7 @@ struct StreamStats {
   size_t maxPacketLeftoverBits = 0;
 };
 
-struct PlayerInfo {
-  bool present = false;
-  std::string name;
-  uint64_t xuid = 0;
-  int32_t userId = -1;
-  bool fakePlayer = false;
-  bool isHltv = false;
-};
-
-class DemoParser final : public Parser, public GameState, private EntityObserver, private BaselineSource {
+class DemoParser final : public Parser, public GameState, private EntityObserver {
  public:
   explicit DemoParser(const Settings& settings);
 
@@ -61,15 +54,17 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
   Status runMemory(std::span<const uint8_t> bytes, const SetupFn& setup);
 
   // Parser
-  void onFileHeader(std::function<void(const FileHeader&)> h) override { onFileHeader_ = std::move(h); }
-  void onFrameDone(std::function<void(const FrameDone&)> h) override { onFrameDone_ = std::move(h); }
-  void onRoundStart(std::function<void(const RoundStart&)> h) override { onRoundStart_ = std::move(h); }
-  void onFreezeTimeEnd(std::function<void(const FreezeTimeEnd&)> h) override { onFreezeTimeEnd_ = std::move(h); }
-  void onKill(std::function<void(const Kill&)> h) override { onKill_ = std::move(h); }
-  void onPlayerDisconnected(std::function<void(const PlayerDisconnected&)> h) override {
-    onPlayerDisconnected_ = std::move(h);
+  void onFileHeader(std::function<void(const FileHeader&)> h) override { handlers_.fileHeader = std::move(h); }
+  void onFrameDone(std::function<void(const FrameDone&)> h) override { handlers_.frameDone = std::move(h); }
+  void onRoundStart(std::function<void(const RoundStart&)> h) override { handlers_.roundStart = std::move(h); }
+  void onFreezeTimeEnd(std::function<void(const FreezeTimeEnd&)> h) override {
+    handlers_.freezeTimeEnd = std::move(h);
   }
-  void onRoundEnd(std::function<void(const RoundEnd&)> h) override { onRoundEnd_ = std::move(h); }
+  void onKill(std::function<void(const Kill&)> h) override { handlers_.kill = std::move(h); }
+  void onPlayerDisconnected(std::function<void(const PlayerDisconnected&)> h) override {
+    handlers_.playerDisconnected = std::move(h);
+  }
+  void onRoundEnd(std::function<void(const RoundEnd&)> h) override { handlers_.roundEnd = std::move(h); }
   const GameState& state() const override { return *this; }
   double tickRate() const override { return tickRate_; }
 
@@ -78,61 +73,42 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
   bool isWarmupPeriod() const override;
   bool isMatchStarted() const override;
   int64_t totalRoundsPlayed() const override;
-  std::vector<Player> participants() const override;
+  std::vector<Player> participants() const override { return players_.participants(); }
   std::optional<std::string> convar(std::string_view name) const override;
-  std::optional<TeamState> team(int side) const override;
+  std::optional<TeamState> team(int side) const override { return players_.team(side); }
 
   // Extras
   const DemoHeader& header() const { return header_; }
   const StreamStats& stats() const { return stats_; }
   const Entities& entities() const { return entities_; }
-  const Entity* gameRules() const;
+  const Entity* gameRules() const { return rounds_.gameRules(); }
   // Every player controller with its player, including the recording client.
-  std::vector<Player> allPlayers() const;
-  const PlayerInfo* playerInfo(int32_t slot) const;
+  std::vector<Player> allPlayers() const { return players_.allPlayers(); }
+  const PlayerInfo* playerInfo(int32_t slot) const { return players_.playerInfo(slot); }
   int64_t netTick() const { return netTick_; }
   const std::map<std::string, int64_t>& eventCounts() const { return eventCounts_; }
 
  private:
-  struct Pending {
-    enum class Kind : uint8_t { Kill, Disconnect, RoundStart, RoundEnd, FreezeEnd } kind;
-    Kill kill;
-    PlayerDisconnected disconnect;
-    RoundEnd roundEnd;
-  };
-
   Status loop(const SetupFn& setup, bool floorOnly);
   Status command(const Command& cmd);
   Status packet(std::span<const uint8_t> data);
   Status message(uint32_t type, std::span<const uint8_t> body);
-  Status readStringTableSnapshot(std::span<const uint8_t> payload);
-  Status createStringTable(std::span<const uint8_t> body);
-  Status updateStringTable(std::span<const uint8_t> body);
   Status readServerInfo(std::span<const uint8_t> body);
   Status readConVars(std::span<const uint8_t> body);
   Status readGameEvent(std::span<const uint8_t> body);
-  void tableEntriesChanged(const StringTable& table, const std::vector<int32_t>& changed);
-  void finishCommand(bool frame);
-
-  std::optional<Player> playerFromController(const Entity* controller) const;
-  std::optional<Player> playerFromKeys(int64_t slot, int64_t pawnHandle) const;
-  Player makePlayer(const Entity& controller) const;
-  bool isRecorder(int32_t slot) const;
 
   // EntityObserver
   void entityChanged(const Entity& e, const PropValues& before, bool created) override;
-  // BaselineSource
-  std::span<const uint8_t> classBaseline(int32_t classId) const override;
-  std::span<const uint8_t> baselineEntry(int32_t index) const override;
 
   Settings settings_;
   DemoFile file_;
   SendTables tables_;
   Entities entities_;
   GameEventList events_;
-  std::vector<StringTable> stringTables_;      // in creation order since the last clear
-  std::vector<PlayerInfo> userInfo_;           // by slot
-  std::vector<int32_t> classBaselineEntry_;    // class id -> baseline table entry, -1 none
+  EventHandlers handlers_;
+  PlayerRegistry players_{entities_};
+  StringTableSet stringTables_{players_};
+  RoundEvents rounds_{entities_, tables_, players_, handlers_};
   std::map<std::string, std::string, std::less<>> convars_;
   int32_t matchEndMaxRounds_ = 0;
 
@@ -142,16 +118,6 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
   int64_t commandTick_ = 0;
   int64_t netTick_ = 0;
   double tickRate_ = 0;
-  int32_t maxClients_ = 64;
-  int32_t gameRulesIndex_ = -1;
-  std::vector<int32_t> teamIndices_;
-
-  // Events of the command being processed, delivered when it ends.
-  std::vector<Pending> pending_;
-  bool roundStarted_ = false;   // synthesised from the game rules this command
-  bool roundEnded_ = false;
-  bool freezeEnded_ = false;
-  bool freezeEndSent_ = false;  // at most one end of freeze time per round
 
   struct MessageRef {
     uint32_t type;
@@ -161,16 +127,6 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
   };
   std::vector<MessageRef> messages_;  // one packet's messages, reused
   std::vector<uint8_t> scratch_;     // unaligned packet message bodies
-  std::vector<uint8_t> stringData_;  // decompressed string-table data
-  std::vector<int32_t> changed_;
-
-  std::function<void(const FileHeader&)> onFileHeader_;
-  std::function<void(const FrameDone&)> onFrameDone_;
-  std::function<void(const RoundStart&)> onRoundStart_;
-  std::function<void(const FreezeTimeEnd&)> onFreezeTimeEnd_;
-  std::function<void(const Kill&)> onKill_;
-  std::function<void(const PlayerDisconnected&)> onPlayerDisconnected_;
-  std::function<void(const RoundEnd&)> onRoundEnd_;
 };
 
 }  // namespace dem

@@ -1,0 +1,97 @@
+#include "parser/round_events.h"
+
+namespace dem {
+
+void RoundEvents::gameEvent(const DecodedEvent& ev) {
+  Pending p{};
+  switch (ev.kind) {
+    case GameEventKind::PlayerDeath:
+      p.kind = Pending::Kind::Kill;
+      p.kill.victim = players_.playerFromKeys(ev.userId, ev.userIdPawn);
+      p.kill.killer = players_.playerFromKeys(ev.attacker, ev.attackerPawn);
+      if (ev.hasWeapon) p.kill.weapon = Weapon{equipmentFromEventName(ev.weapon)};
+      p.kill.headshot = ev.headshot;
+      break;
+    case GameEventKind::PlayerDisconnect:
+      p.kind = Pending::Kind::Disconnect;
+      p.disconnect.player = players_.playerFromKeys(ev.userId, -1);
+      break;
+    case GameEventKind::RoundStart:
+      if (tables_.roundsFromGameRules()) return;  // taken from the game rules instead
+      p.kind = Pending::Kind::RoundStart;
+      break;
+    case GameEventKind::RoundEnd:
+      if (tables_.roundsFromGameRules()) return;
+      p.kind = Pending::Kind::RoundEnd;
+      p.roundEnd = RoundEnd{static_cast<int>(ev.reason), static_cast<int>(ev.winner)};
+      break;
+    case GameEventKind::RoundFreezeEnd:
+      p.kind = Pending::Kind::FreezeEnd;
+      break;
+    case GameEventKind::Other:
+      return;
+  }
+  pending_.push_back(std::move(p));
+}
+
+void RoundEvents::gameRulesChanged(const Entity& rules, const PropValues& before, bool created) {
+  gameRulesIndex_ = rules.index;
+  // Values of a create record are the starting state, not changes.
+  if (created) return;
+  auto changed = [&](Prop p) { return before[static_cast<size_t>(p)] != rules.prop(p); };
+  if (tables_.roundsFromGameRules()) {
+    // The counters are 8-bit and wrap, so any difference counts.
+    if (changed(kPropRoundStartCount)) roundStarted_ = true;
+    if (changed(kPropRoundEndCount)) roundEnded_ = true;
+  }
+  if (before[kPropFreeze] != 0 && rules.prop(kPropFreeze) == 0) freezeEnded_ = true;
+}
+
+void RoundEvents::freezeEnd() {
+  if (freezeEndSent_) return;
+  freezeEndSent_ = true;
+  if (handlers_.freezeTimeEnd) handlers_.freezeTimeEnd(FreezeTimeEnd{});
+}
+
+void RoundEvents::finishCommand(bool frame) {
+  // Order within one command: round start, the game's own events in stream
+  // order (kills before the round end they cause), the end of freeze time
+  // seen in the game rules, then the round end.
+  auto roundStart = [&] {
+    freezeEndSent_ = false;
+    if (handlers_.roundStart) handlers_.roundStart(RoundStart{});
+  };
+  if (roundStarted_) roundStart();
+  // Handlers may not re-enter the parser, so the queue is stable here.
+  for (const Pending& p : pending_) {
+    switch (p.kind) {
+      case Pending::Kind::Kill: if (handlers_.kill) handlers_.kill(p.kill); break;
+      case Pending::Kind::Disconnect:
+        if (handlers_.playerDisconnected) handlers_.playerDisconnected(p.disconnect);
+        break;
+      case Pending::Kind::RoundStart: roundStart(); break;
+      case Pending::Kind::FreezeEnd: freezeEnd(); break;
+      case Pending::Kind::RoundEnd: if (handlers_.roundEnd) handlers_.roundEnd(p.roundEnd); break;
+    }
+  }
+  if (freezeEnded_) freezeEnd();
+  if (roundEnded_ && handlers_.roundEnd) {
+    const Entity* rules = gameRules();
+    RoundEnd end;
+    if (rules) {
+      end.reason = static_cast<int>(rules->prop(kPropRoundEndReason));
+      end.winner = static_cast<int>(rules->prop(kPropRoundEndWinner));
+    }
+    handlers_.roundEnd(end);
+  }
+  pending_.clear();
+  roundStarted_ = roundEnded_ = freezeEnded_ = false;
+  if (frame && handlers_.frameDone) handlers_.frameDone(FrameDone{});
+}
+
+const Entity* RoundEvents::gameRules() const {
+  const Entity* e = entities_.get(gameRulesIndex_);
+  return e && e->kind() == EntityKind::GameRulesProxy ? e : nullptr;
+}
+
+}  // namespace dem
