@@ -16,8 +16,6 @@ if(WIN32)
     IMPORTED_LOCATION ${KESTRUM_WIN_DEPS}/lib/libsodium.a
     INTERFACE_INCLUDE_DIRECTORIES ${KESTRUM_WIN_DEPS}/include
     INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
-  add_library(kestrum_json INTERFACE)
-  target_include_directories(kestrum_json SYSTEM INTERFACE ${KESTRUM_WIN_DEPS}/include)
   set(KESTRUM_GTEST_DIR ${KESTRUM_WIN_DEPS}/googletest CACHE PATH "googletest sources")
   # cpp-httplib as its single header; it needs Winsock.
   add_library(kestrum_httplib INTERFACE)
@@ -34,9 +32,6 @@ else()
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
   add_library(kestrum_sodium INTERFACE)
   target_link_libraries(kestrum_sodium INTERFACE PkgConfig::SODIUM)
-  find_package(nlohmann_json 3.10 REQUIRED)
-  add_library(kestrum_json INTERFACE)
-  target_link_libraries(kestrum_json INTERFACE nlohmann_json::nlohmann_json)
   set(KESTRUM_GTEST_DIR /usr/src/googletest CACHE PATH "googletest sources")
   # Debian builds cpp-httplib as a shared library; its pkg-config flags
   # carry the feature macros the library was compiled with.

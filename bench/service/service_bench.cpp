@@ -83,6 +83,7 @@ class Program {
   }
   httplib::Result call(const std::string& path, const std::string& body) {
     httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::minutes(10));  // analyses wait for a slot
     return call(client, path, body);
   }
 
@@ -246,7 +247,14 @@ int main(int argc, char** argv) {
   const double idleMB = program.residentMB();
 
   // A board of 30 demos: analysed once, then read from the cache.
-  for (int i = 0; i < 30; ++i) fs::copy_file(demo, scratch / "board" / ("demo" + std::to_string(i) + ".dem"));
+  // Links, not copies: each name is a demo of its own (its path is part of
+  // its identifier) without the disk space.
+  auto place = [&](const std::string& name) {
+    std::error_code error;
+    fs::create_hard_link(demo, scratch / "board" / name, error);
+    if (error) fs::copy_file(demo, scratch / "board" / name);
+  };
+  for (int i = 0; i < 30; ++i) place("demo" + std::to_string(i) + ".dem");
   program.call("/api/session", "{}");
   program.call("/api/folder", R"({"session":"0001","folder":)" + quoted((scratch / "board").string()) + "}");
   const auto board = ids(program.call("/api/sources", R"({"session":"0001"})")->body);
@@ -254,18 +262,26 @@ int main(int argc, char** argv) {
     return program.call("/api/analyze", R"({"session":"0001","demo":")" + id + "\"}");
   };
   const auto warm = Clock::now();
-  for (const auto& id : board) {
-    if (auto r = analyze(id); !r || r->status != 200) {
-      std::fprintf(stderr, "analysis failed: %s\n", r ? r->body.c_str() : "no answer");
-      return 1;
+  std::atomic<int> failures{0};
+  {
+    std::vector<std::thread> first;
+    for (const auto& id : board) {
+      first.emplace_back([&, id] {
+        if (auto r = analyze(id); !r || r->status != 200) {
+          std::fprintf(stderr, "analysis failed: %s\n", r ? r->body.c_str() : "no answer");
+          ++failures;
+        }
+      });
     }
+    for (auto& t : first) t.join();
   }
+  if (failures > 0) return 1;
   const double warmMs = msSince(warm);
   for (const auto& id : board) analyze(id);
   const double boardMB = program.residentMB();
   std::printf("resident memory: %.1f MB idle, %.1f MB after a board of 30 cached demos (%.2fx)\n",
               idleMB, boardMB, boardMB / idleMB);
-  std::printf("  (analysing the 30 demos first took %.0f ms, one at a time)\n", warmMs);
+  std::printf("  (analysing the 30 demos first took %.1f s, all asked at once)\n", warmMs / 1000);
 
   const std::string analyzed = analyze(board[0])->body;
   std::smatch moment;
@@ -298,7 +314,7 @@ int main(int argc, char** argv) {
   };
   std::atomic<bool> done{true};
   const auto quiet = stars(done, 200);
-  for (int i = 0; i < 20; ++i) fs::copy_file(demo, scratch / "board" / ("fresh" + std::to_string(i) + ".dem"));
+  for (int i = 0; i < 20; ++i) place("fresh" + std::to_string(i) + ".dem");
   const auto all = ids(program.call("/api/sources", R"({"session":"0001"})")->body);
   std::vector<std::string> fresh;
   for (const auto& id : all) {

@@ -92,7 +92,27 @@ class connectionStream : public httplib::Stream {
     return static_cast<ssize_t>(count);
   }
 
-  ssize_t write(const char* ptr, size_t size) override { return sendSome(socket_, ptr, size); }
+  // Answers are gathered and sent at once by flush(): a header and a body
+  // sent apart would wait on the client's delayed acknowledgement.
+  ssize_t write(const char* ptr, size_t size) override {
+    out_.append(ptr, size);
+    if (out_.size() >= kFlushSize && !flush()) return -1;
+    return static_cast<ssize_t>(size);
+  }
+
+  bool flush() {
+    size_t sent = 0;
+    while (sent < out_.size()) {
+      long n = sendSome(socket_, out_.data() + sent, out_.size() - sent);
+      if (n <= 0) {
+        out_.clear();
+        return false;
+      }
+      sent += static_cast<size_t>(n);
+    }
+    out_.clear();
+    return true;
+  }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     socketAddress(socket_, true, ip, port);
@@ -119,7 +139,10 @@ class connectionStream : public httplib::Stream {
     return n;
   }
 
+  static constexpr size_t kFlushSize = 64 * 1024;
+
   socketHandle socket_;
+  std::string out_;
   Clock::time_point headerDeadline_{};
   bool readingHeader_ = false;
   char buffer_[4096];
@@ -226,6 +249,7 @@ struct HttpServer::impl : httplib::Server {
       open_.insert(socket);
     }
     clearSocketTimeouts(socket);
+    sendWithoutDelay(socket);
     currentConnection = socket;
     connectionStream stream(socket);
     Clock::time_point deadline = Clock::now() + kHeaderTime;
@@ -238,6 +262,7 @@ struct HttpServer::impl : httplib::Server {
       bool clientCloses = false;
       bool written = process_request(stream, false, clientCloses,
                                      [&](httplib::Request&) { stream.headerComplete(); });
+      written = stream.flush() && written;
       if (afterAnswerSent) {
         auto after = std::move(afterAnswerSent);
         afterAnswerSent = nullptr;

@@ -35,6 +35,9 @@ void closeSocket(socketHandle socket);
 // No receive or send time limit on an accepted connection.
 void clearSocketTimeouts(socketHandle socket);
 
+// Sends small answers at once instead of waiting to fill a packet.
+void sendWithoutDelay(socketHandle socket);
+
 // Lets the listener queue as many pending connections as the system allows.
 void widenListenBacklog(socketHandle socket);
 

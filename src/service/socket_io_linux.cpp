@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,6 +50,11 @@ void clearSocketTimeouts(socketHandle socket) {
   timeval none{};
   ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
   ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+}
+
+void sendWithoutDelay(socketHandle socket) {
+  int on = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void widenListenBacklog(socketHandle socket) { ::listen(socket, SOMAXCONN); }

@@ -44,6 +44,12 @@ void clearSocketTimeouts(socketHandle socket) {
                reinterpret_cast<const char*>(&none), sizeof none);
 }
 
+void sendWithoutDelay(socketHandle socket) {
+  BOOL on = TRUE;
+  ::setsockopt(static_cast<SOCKET>(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+               sizeof on);
+}
+
 void widenListenBacklog(socketHandle socket) { ::listen(static_cast<SOCKET>(socket), SOMAXCONN); }
 
 void socketAddress(socketHandle socket, bool peer, std::string& ip, int& port) {
