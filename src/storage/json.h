@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/unicode_case.h"
 #include "storage/json_binding.h"
 #include "storage/json_value.h"
 #include "storage/json_writer.h"
@@ -216,11 +217,6 @@ Error typeError(const Value& j, const Step* at, std::string_view type);
 Error rangeError(const Value& j, const Step* at, std::string_view type);
 // A string that is not a point in time.
 Error timeError(Error cause, const Step* at);
-
-// A JSON member name against a (plain ASCII) field name, without regard to
-// case: ASCII letters fold, and so do the Kelvin sign (to k) and the long s
-// (to s), the only non-ASCII letters that fold into ASCII.
-bool equalFold(std::string_view fieldName, std::string_view memberName);
 
 template <class Number>
 bool fits(const Value& j, Number& out) {

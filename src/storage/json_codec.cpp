@@ -39,8 +39,6 @@ std::string numberText(const Value& j) {
   }
 }
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 void writeDouble(Encoder& e, double value) {
@@ -81,27 +79,6 @@ Error rangeError(const Value& j, const Step* at, std::string_view type) {
 Error timeError(Error cause, const Step* at) {
   return Error::wrap("json: cannot read " + describe(at) + " as a point in time: %w",
                      std::move(cause));
-}
-
-bool equalFold(std::string_view fieldName, std::string_view memberName) {
-  size_t f = 0;
-  size_t m = 0;
-  while (f < fieldName.size() && m < memberName.size()) {
-    char folded;
-    if (memberName.compare(m, 3, "\xE2\x84\xAA") == 0) {  // KELVIN SIGN
-      folded = 'k';
-      m += 3;
-    } else if (memberName.compare(m, 2, "\xC5\xBF") == 0) {  // LATIN SMALL LETTER LONG S
-      folded = 's';
-      m += 2;
-    } else {
-      folded = foldAscii(memberName[m]);
-      m += 1;
-    }
-    if (folded != foldAscii(fieldName[f])) return false;
-    ++f;
-  }
-  return f == fieldName.size() && m == memberName.size();
 }
 
 }  // namespace kestrum::json::detail
