@@ -23,7 +23,8 @@ struct Case {
 
 TEST(Program, ExitCodesAndOutputOfTheCommandLine) {
   const std::string usage = "внутренний аргумент установки обновления";
-  const std::string version = std::string(appVersion) + "\n";
+  const std::string versionLine = std::string(appVersion) + "\n";
+  const char* version = versionLine.c_str();
   const Case cases[] = {
       {"version", {"-version"}, 0, version, {}},
       {"version with serve", {"-serve", "--version=true"}, 0, version, {}},
