@@ -16,9 +16,12 @@ if(WIN32)
     IMPORTED_LOCATION ${KESTRUM_WIN_DEPS}/lib/libsodium.a
     INTERFACE_INCLUDE_DIRECTORIES ${KESTRUM_WIN_DEPS}/include
     INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
-  add_library(kestrum_json INTERFACE)
-  target_include_directories(kestrum_json SYSTEM INTERFACE ${KESTRUM_WIN_DEPS}/include)
   set(KESTRUM_GTEST_DIR ${KESTRUM_WIN_DEPS}/googletest CACHE PATH "googletest sources")
+  # cpp-httplib as its single header; it needs Winsock.
+  add_library(kestrum_httplib INTERFACE)
+  target_include_directories(kestrum_httplib SYSTEM INTERFACE ${KESTRUM_WIN_DEPS}/include)
+  target_compile_definitions(kestrum_httplib INTERFACE _WIN32_WINNT=0x0A00)
+  target_link_libraries(kestrum_httplib INTERFACE ws2_32)
 else()
   find_package(PkgConfig REQUIRED)
   find_library(SNAPPY_LIB snappy REQUIRED)
@@ -29,8 +32,10 @@ else()
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
   add_library(kestrum_sodium INTERFACE)
   target_link_libraries(kestrum_sodium INTERFACE PkgConfig::SODIUM)
-  find_package(nlohmann_json 3.10 REQUIRED)
-  add_library(kestrum_json INTERFACE)
-  target_link_libraries(kestrum_json INTERFACE nlohmann_json::nlohmann_json)
   set(KESTRUM_GTEST_DIR /usr/src/googletest CACHE PATH "googletest sources")
+  # Debian builds cpp-httplib as a shared library; its pkg-config flags
+  # carry the feature macros the library was compiled with.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  add_library(kestrum_httplib INTERFACE)
+  target_link_libraries(kestrum_httplib INTERFACE PkgConfig::HTTPLIB)
 endif()

@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsnappy-dev libsodium-dev nlohmann-json3-dev googletest
+  libsnappy-dev libsodium-dev googletest
+  libcpp-httplib-dev         # the local HTTP server of the page and its API
+  nlohmann-json3-dev         # benchmarks only: the JSON reader used before, as the peer
   unicode-data               # letter-case tables for demo names and saved folders
   clang-16 libclang-rt-16-dev  # the fuzzer: std::expected needs clang >= 16 with libstdc++ 12
 )

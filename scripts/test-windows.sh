@@ -96,11 +96,20 @@ fi
 
 t=$SECONDS
 say "running the unit tests under Wine"
-# Catalog.SimultaneousReadsShareOneAnalysis sometimes hangs under Wine (its
-# threads wait on each other through std::async); it runs on Linux and under
-# the sanitizers, and stays excluded here until the hang is understood.
-ctest --preset windows -E '^Catalog\.SimultaneousReadsShareOneAnalysis$' || failed=1
+ctest --preset windows || failed=1
 say "tests finished in $((SECONDS - t))s"
+
+# Waits that can lose a wake-up hang only now and then: the catalog and
+# session-store tests again, many times in one go (the heavy concurrent
+# writer test a few times), each run under a time limit.
+t=$SECONDS
+say "repeating the catalog and session-store tests under Wine"
+storage_tests=build-win/tests/storage/storage_tests.exe
+timeout 600 wine "$storage_tests" --gtest_brief=1 --gtest_repeat=50 \
+  --gtest_filter='Catalog.*:SessionStore.*-SessionStore.ConcurrentChanges*' || failed=1
+timeout 300 wine "$storage_tests" --gtest_brief=1 --gtest_repeat=5 \
+  --gtest_filter='SessionStore.ConcurrentChanges*' || failed=1
+say "repeats finished in $((SECONDS - t))s"
 
 say "Windows stage finished in $((SECONDS - start))s"
 exit "$failed"

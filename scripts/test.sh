@@ -4,7 +4,7 @@
 #   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   3. the Windows executable cross-built with MinGW-w64 and the portable
 #      unit tests run under Wine,
-#   4. a short fuzzing run of the demo parser.
+#   4. a short fuzzing run of the demo parser and of the JSON reader.
 # Set KESTRUM_SKIP_WINDOWS=1 or KESTRUM_SKIP_SANITIZE=1 to leave a stage out
 # while working locally.
 set -euo pipefail
@@ -33,7 +33,10 @@ fi
 
 if [ -x fuzz/run.sh ] && [ "${KESTRUM_SKIP_FUZZ:-0}" != 1 ]; then
   stage "fuzzing"
-  fuzz/run.sh "${KESTRUM_FUZZ_SECONDS:-60}" || failed+=("fuzz")
+  # Three quarters of the time for the demo parser, the rest for the JSON reader.
+  fuzz_seconds="${KESTRUM_FUZZ_SECONDS:-60}"
+  fuzz/run.sh "$((fuzz_seconds - fuzz_seconds / 4))" || failed+=("fuzz")
+  fuzz/run-json.sh "$((fuzz_seconds / 4))" || failed+=("fuzz-json")
 fi
 
 stage "done"

@@ -2,8 +2,8 @@
 # Prepares everything the Windows cross-build needs, from Debian only:
 #   - the MinGW-w64 compiler, Wine and Xvfb (packages),
 #   - snappy and libsodium cross-built as static libraries,
-#   - the headers of nlohmann-json and cpp-httplib (the full single header,
-#     which only the source package has) and the googletest sources.
+#   - the header of cpp-httplib (the full single header, which only the
+#     source package has) and the googletest sources.
 # Everything lands in one prefix (default _deps/win, ignored by git), laid out
 # as cmake/dependencies.cmake expects: lib/, include/, googletest/.
 # A second run only checks: finished pieces are reused.
@@ -28,7 +28,7 @@ packages=(
   wine wine64 xvfb xauth                       # running the tests, headless
   cmake ninja-build dpkg-dev                   # dpkg-dev: apt-get source
   autoconf automake libtool                    # libsodium's sources have no configure
-  nlohmann-json3-dev googletest                # copied into the prefix
+  googletest                                   # copied into the prefix
   unicode-data                                 # letter-case tables, generated at configure time
 )
 missing=()
@@ -123,8 +123,7 @@ fi
 
 # Header-only and source-only pieces are copied fresh each time (cheap), so
 # an upgraded package is picked up.
-rm -rf "$prefix/include/nlohmann" "$prefix/googletest"
-cp -a /usr/include/nlohmann "$prefix/include/nlohmann"
+rm -rf "$prefix/googletest"
 cp -a /usr/src/googletest "$prefix/googletest"
-say "copied nlohmann-json headers and googletest sources"
+say "copied googletest sources"
 say "Windows dependencies ready in $prefix"

@@ -1,7 +1,8 @@
 // The cost of answering a demo from its cache file: a cached read is one
 // file read and one JSON decode, with no parse of the demo. Shown side by
 // side with its two parts measured alone (reading the file's bytes, and
-// decoding the same text), so the catalog's own overhead is visible.
+// decoding the same text), so the catalog's own overhead is visible, and
+// beside the tree reader used before the pull reader, on the same text.
 //
 //   catalog_bench [--seconds S]
 //
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "bench_data.h"
+#include "tree_reader.h"
 #include "storage/catalog.h"
 #include "storage/json_file.h"
 #include "storage/records_json.h"
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
     Demo decoded;
     if (!json::decode(text, decoded)) std::abort();
   });
+  const double treeDecodes = ratePerSecond(seconds, [&] {
+    Demo decoded;
+    if (!bench::tree::decode(text, decoded)) std::abort();
+  });
   std::filesystem::remove_all(data);
 
   std::printf("cached read, demo with %zu moments, cache file %zu bytes, analyses run %d\n",
@@ -87,6 +93,8 @@ int main(int argc, char** argv) {
   std::printf("  catalog read      %9.0f reads/s  %7.1f us each\n", reads, 1e6 / reads);
   std::printf("  file bytes only   %9.0f reads/s  %7.1f us each\n", fileReads, 1e6 / fileReads);
   std::printf("  JSON decode only  %9.0f per s    %7.1f us each\n", decodes, 1e6 / decodes);
+  std::printf("  JSON decode, tree  %9.0f per s    %7.1f us each (the reader used before; ratio old/new %.1fx)\n",
+              treeDecodes, 1e6 / treeDecodes, decodes / treeDecodes);
   std::printf("  read / (file + decode) = %.2f\n", (1e6 / reads) / (1e6 / fileReads + 1e6 / decodes));
   return analyses == 1 ? 0 : 1;
 }

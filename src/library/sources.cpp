@@ -3,8 +3,11 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "platform/file_status.h"
@@ -19,6 +22,28 @@ struct FolderEntry {
   bool folder = false;
 };
 
+// The entry's name as UTF-8, or nothing when the system's name has no UTF-8
+// spelling: on Windows a name may hold a UTF-16 surrogate without its
+// partner, which no text of ours can name again. Such an entry is left out
+// like one that cannot be examined; the rest of the folder is listed.
+template <class Path>
+std::optional<std::string> entryName(const Path& name) {
+  if constexpr (std::is_same_v<typename Path::value_type, wchar_t>) {
+    const auto& wide = name.native();
+    for (size_t i = 0; i < wide.size(); ++i) {
+      const auto unit = static_cast<uint32_t>(wide[i]);
+      if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        const bool paired = i + 1 < wide.size() && static_cast<uint32_t>(wide[i + 1]) >= 0xDC00 &&
+                            static_cast<uint32_t>(wide[i + 1]) <= 0xDFFF;
+        if (!paired) return std::nullopt;
+        ++i;
+      }
+    }
+  }
+  return fromFsPath(name);
+}
+
 // The folder's entries sorted by name, as the listing's order is not fixed
 // by the system.
 Result<std::vector<FolderEntry>> readFolder(const std::string& folder) {
@@ -31,7 +56,8 @@ Result<std::vector<FolderEntry>> readFolder(const std::string& folder) {
     // The entry itself, not what a link points to: a link to a folder is
     // examined (and dropped) with the other non-regular files later.
     const bool folderEntry = it->symlink_status(statusError).type() == fs::file_type::directory;
-    entries.push_back({fromFsPath(it->path().filename()), folderEntry});
+    std::optional<std::string> name = entryName(it->path().filename());
+    if (name) entries.push_back({std::move(*name), folderEntry});
   }
   if (ec) return fail(Error::system("open", folder, ec));
   std::sort(entries.begin(), entries.end(),

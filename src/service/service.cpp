@@ -1,11 +1,105 @@
-// Stands in for the service until the server, the session store and the
-// window are part of the build.
+// Service start-up and the two ways of serving: the page in the program's
+// window, or with -serve in any browser.
 #include "service/service.h"
 
-namespace kestrum {
+#include <sodium.h>
 
-Status runService(bool, const std::string&, const std::string&, const std::string&) {
-  return fail("the service is not available in this build yet");
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "base/path_rules.h"
+#include "desktop/window.h"
+#include "service/data_folder.h"
+#include "service/serving_log.h"
+#include "service/started_service.h"
+
+namespace kestrum {
+namespace {
+
+constexpr size_t kKeyBytes = 32;
+
+Result<std::string> randomKey() {
+  if (sodium_init() < 0) return fail("the system's secure random source is not available");
+  unsigned char bytes[kKeyBytes];
+  randombytes_buf(bytes, sizeof bytes);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string key;
+  key.reserve(2 * kKeyBytes);
+  for (unsigned char byte : bytes) {
+    key.push_back(kDigits[byte >> 4]);
+    key.push_back(kDigits[byte & 0xF]);
+  }
+  return key;
+}
+
+std::string absoluteScriptPath(const std::string& dataFolder) {
+  const std::string script = joinPath(dataFolder, "moment-preview.js");
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(toFsPath(script), error);
+  return error ? script : fromFsPath(absolute);
+}
+
+Status writeAddressLine(const std::string& address) {
+  const std::string line = address + "\n";
+  errno = 0;
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+    const int err = errno != 0 ? errno : EIO;
+    return fail(Error::system("write", "standard output", std::error_code(err, std::generic_category())));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<StartedService>> StartedService::start(const std::string& dataDir,
+                                                              bool preview,
+                                                              AnalyzeFunction analyze) {
+  KESTRUM_TRY_ASSIGN(const std::string folder, chooseDataFolder(dataDir));
+  auto app = std::make_unique<App>();
+  KESTRUM_TRY_ASSIGN(app->store, newStore(toFsPath(folder)));
+  if (analyze) {
+    KESTRUM_TRY_ASSIGN(app->catalog, newCatalog(toFsPath(folder), std::move(analyze)));
+  } else {
+    KESTRUM_TRY_ASSIGN(app->catalog, newCatalog(toFsPath(folder)));
+  }
+
+  App* shared = app.get();
+  KESTRUM_TRY_ASSIGN(auto server, HttpServer::listenOnLoopback(
+                                      [shared](const gateRequest& request) { return shared->handle(request); }));
+  // A failure here closes the listener with `server`.
+  KESTRUM_TRY_ASSIGN(app->key, randomKey());
+  app->scriptPath = absoluteScriptPath(folder);
+  app->host = "127.0.0.1:" + std::to_string(server->port());
+  app->preview = preview;
+  app->dataDir = folder;
+  app->updates = nullptr;  // no update source in this build
+
+  auto service = std::unique_ptr<StartedService>(new StartedService());
+  service->app_ = std::move(app);
+  service->server_ = std::move(server);
+  return service;
+}
+
+Status runService(bool serve, const std::string& dataDir, const std::string& readyEvent,
+                  const std::string& cleanupDir) {
+  KESTRUM_TRY_ASSIGN(auto service, StartedService::start(dataDir, serve));
+  if (serve) {
+    KESTRUM_TRY(writeAddressLine(service->pageAddress()));
+    Status served = service->serve();
+    service->close();
+    return served;
+  }
+
+  std::thread serving([&service] {
+    if (Status served = service->serve(); !served) logServingFailure(served.error().message());
+  });
+  Status window = launchWindow(service->pageAddress(), service->dataFolder(), readyEvent, cleanupDir);
+  service->close();
+  serving.join();
+  return window;
 }
 
 }  // namespace kestrum

@@ -10,9 +10,10 @@ namespace kestrum {
 
 // Starts the service with the values of -serve, -data, -update-ready-event
 // and -update-cleanup (each text possibly empty; an empty dataDir means the
-// default data folder). Returns when the window has been closed or, with
-// serve, only when serving fails. A start-up failure is returned for the
-// error box.
+// default data folder). With serve, writes the page address as one line to
+// standard output and serves until serving fails; otherwise serves in the
+// background while the window is open and returns the window's result once
+// it has closed. A start-up failure is returned for the error box.
 Status runService(bool serve, const std::string& dataDir, const std::string& readyEvent,
                   const std::string& cleanupDir);
 

@@ -1,5 +1,6 @@
 #include "storage/catalog.h"
 
+#include <exception>
 #include <utility>
 
 #include "base/path_rules.h"
@@ -7,38 +8,117 @@
 #include "storage/records_json.h"
 
 namespace kestrum {
-namespace {
+
+// Counts a read() under way, so that the destructor can wait for it.
+class Catalog::ReadUnderWay {
+ public:
+  explicit ReadUnderWay(Catalog& catalog) : catalog_(catalog) {
+    std::lock_guard lock(catalog_.mu_);
+    ++catalog_.readsUnderWay_;
+  }
+  ~ReadUnderWay() {
+    // Notified under the lock: once it is released the destructor may run.
+    std::lock_guard lock(catalog_.mu_);
+    if (--catalog_.readsUnderWay_ == 0) catalog_.changed_.notify_all();
+  }
+  ReadUnderWay(const ReadUnderWay&) = delete;
+  ReadUnderWay& operator=(const ReadUnderWay&) = delete;
+
+ private:
+  Catalog& catalog_;
+};
 
 // Holds one analysis slot until the end of its scope.
-class Slot {
+class Catalog::Slot {
  public:
-  explicit Slot(std::counting_semaphore<2>& workers) : workers_(workers) { workers_.acquire(); }
-  ~Slot() { workers_.release(); }
+  explicit Slot(Catalog& catalog) : catalog_(catalog) {
+    std::unique_lock lock(catalog_.mu_);
+    catalog_.changed_.wait(lock, [&] { return catalog_.freeSlots_ > 0; });
+    --catalog_.freeSlots_;
+  }
+  ~Slot() {
+    std::lock_guard lock(catalog_.mu_);
+    ++catalog_.freeSlots_;
+    catalog_.changed_.notify_all();
+  }
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
 
  private:
-  std::counting_semaphore<2>& workers_;
+  Catalog& catalog_;
 };
+
+// Completes an in-flight entry on every way out of the request that made
+// it, an exception included: the entry leaves inFlight_ and its waiters
+// wake with whatever result it holds by then.
+class Catalog::Completion {
+ public:
+  Completion(Catalog& catalog, DemoID id, std::shared_ptr<catalogEntry> entry)
+      : catalog_(catalog), id_(std::move(id)), entry_(std::move(entry)) {}
+  ~Completion() {
+    std::lock_guard lock(catalog_.mu_);
+    catalog_.inFlight_.erase(id_);
+    entry_->done = true;
+    catalog_.changed_.notify_all();
+  }
+  Completion(const Completion&) = delete;
+  Completion& operator=(const Completion&) = delete;
+
+ private:
+  Catalog& catalog_;
+  const DemoID id_;
+  const std::shared_ptr<catalogEntry> entry_;
+};
+
+namespace {
+
+Error interrupted(const std::exception* e) {
+  std::string message(kAnalysisInterrupted);
+  message.replace(message.find("%v"), 2, e ? e->what() : "unknown failure");
+  return Error(std::move(message));
+}
 
 }  // namespace
 
-std::filesystem::path Catalog::cacheFile(const std::string& id) const {
-  return root_ / toFsPath(id + ".json");
+Catalog::~Catalog() {
+  std::unique_lock lock(mu_);
+  changed_.wait(lock, [&] { return readsUnderWay_ == 0; });
+}
+
+std::filesystem::path Catalog::cacheFile(const DemoID& id) const {
+  return root_ / toFsPath(id.text() + ".json");
 }
 
 Result<Demo> Catalog::read(const std::string& id, const std::string& name,
                            const std::string& path) {
-  Demo cached;
-  if (readJSON(cacheFile(id), cached) && cached.ID == id && cached.CacheVersion == kCacheVersion) {
-    cached.Name = name;
-    cached.Path = path;
-    return cached;
-  }
-  return analyseShared(id, name, path);
+  const std::optional<DemoID> checked = DemoID::from(id);
+  if (!checked) return fail(std::string(kBadDemoID));
+  return read(*checked, name, path);
 }
 
-Result<Demo> Catalog::analyseShared(const std::string& id, const std::string& name,
+Result<Demo> Catalog::read(const DemoID& id, const std::string& name, const std::string& path) {
+  try {
+    ReadUnderWay underWay(*this);
+    if (auto cached = readCached(id, name, path)) return cached;
+    return analyseShared(id, name, path);
+  } catch (const std::exception& e) {
+    return fail(interrupted(&e));
+  } catch (...) {
+    return fail(interrupted(nullptr));
+  }
+}
+
+Result<Demo> Catalog::readCached(const DemoID& id, const std::string& name,
+                                 const std::string& path) const {
+  Demo cached;
+  KESTRUM_TRY(readJSON(cacheFile(id), cached, kMaxCacheFileBytes));
+  if (cached.ID != id.text() || cached.CacheVersion != kCacheVersion) return fail("no cache");
+  cached.Name = name;
+  cached.Path = path;
+  return cached;
+}
+
+Result<Demo> Catalog::analyseShared(const DemoID& id, const std::string& name,
                                     const std::string& path) {
   std::shared_ptr<catalogEntry> entry;
   {
@@ -46,34 +126,35 @@ Result<Demo> Catalog::analyseShared(const std::string& id, const std::string& na
     if (auto it = inFlight_.find(id); it != inFlight_.end()) {
       entry = it->second;
       ++waiting_;
-      lock.unlock();
-      entry->done.wait();
-      lock.lock();
+      changed_.wait(lock, [&] { return entry->done; });
       --waiting_;
       lock.unlock();
       return entry->result;
     }
     entry = std::make_shared<catalogEntry>();
+    entry->result = fail(interrupted(nullptr));
     inFlight_.emplace(id, entry);
   }
-
-  {
-    Slot slot(workers_);
-    entry->result = analyze_(id, name, path);
-  }
-  if (entry->result) {
-    // A cache that cannot be written only costs a later analysis.
-    (void)writeJSON(cacheFile(id), *entry->result);
-  }
-
-  {
-    std::lock_guard lock(mu_);
-    inFlight_.erase(id);
-    // Counted down under the lock, after the entry left inFlight_: a request
-    // that arrives now finds the cache file instead.
-    entry->done.count_down();
+  Completion completion(*this, id, entry);
+  try {
+    entry->result = analyseAndStore(id, name, path);
+  } catch (const std::exception& e) {
+    entry->result = fail(interrupted(&e));
   }
   return entry->result;
+}
+
+Result<Demo> Catalog::analyseAndStore(const DemoID& id, const std::string& name,
+                                      const std::string& path) {
+  Result<Demo> result = [&] {
+    Slot slot(*this);
+    return analyze_(id.text(), name, path);
+  }();
+  // Written before the entry leaves inFlight_: a request that arrives after
+  // that finds the file. A cache that cannot be written only costs a later
+  // analysis.
+  if (result) (void)writeJSON(cacheFile(id), *result);
+  return result;
 }
 
 size_t Catalog::analysesUnderWay() const {

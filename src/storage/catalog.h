@@ -5,37 +5,60 @@
 // Threading: read() may be called from any number of threads. At most two
 // analyses run at once; a request for a demo already under analysis waits
 // for that analysis and gets its result, error included, instead of
-// starting another. `mu` guards only `inFlight` and is never held while
-// reading a cache file, waiting, analysing or writing.
+// starting another. Every wait is on a condition variable over state kept
+// under `mu`; `mu` is never held while reading a cache file, analysing or
+// writing.
+//
+// Lifetime: destroying the catalog waits until every read() under way has
+// returned (analyses included). No read() may start once destruction has
+// begun; the owner (the service) stops its request threads first.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "analysis/records.h"
+#include "library/demo_id.h"
 
 namespace kestrum {
+
+inline constexpr std::string_view kBadDemoID = "Неверный идентификатор демки.";
+inline constexpr std::string_view kAnalysisInterrupted = "Анализ демки прерван: %v";
 
 // Analyses one demo: (id, name, path) of its Source.
 using AnalyzeFunction =
     std::function<Result<Demo>(const std::string& id, const std::string& name, const std::string& path)>;
 
+// The largest cache file read; real ones are well under a megabyte, so a
+// larger one (or a huge sparse one) counts as no cache.
+inline constexpr uint64_t kMaxCacheFileBytes = 64ull << 20;
+
 class Catalog {
  public:
+  ~Catalog();
+  Catalog(const Catalog&) = delete;
+  Catalog& operator=(const Catalog&) = delete;
+
   // The analysis of the demo with this identifier, name and path (the
-  // three fields of its Source; `id` is a listSources identifier and names
-  // the cache file). A trusted cache file holds a Demo with this `id` and
-  // the current cache version; the answer then carries the given name and
-  // path, not those stored. Failed analyses are returned to every waiting
-  // request and never cached; a cache file that cannot be written is
-  // ignored.
+  // three fields of its Source). A trusted cache file holds a Demo with this
+  // `id` and the current cache version; the answer then carries the given
+  // name and path, not those stored. Failed analyses are returned to every
+  // waiting request and never cached; a cache file that cannot be written
+  // is ignored. Never throws: a failure raised anywhere on the way (say, out
+  // of memory while writing the cache) is returned as kAnalysisInterrupted,
+  // to this request and to every request waiting for the same analysis.
+  Result<Demo> read(const DemoID& id, const std::string& name, const std::string& path);
+
+  // The same for an identifier given as text: kBadDemoID, with nothing read
+  // or analysed, unless it is 32 lower-case hexadecimal digits.
   Result<Demo> read(const std::string& id, const std::string& name, const std::string& path);
 
   // How many demos are being analysed or wait for a slot, and how many
@@ -47,27 +70,38 @@ class Catalog {
  private:
   friend Result<std::unique_ptr<Catalog>> newCatalog(const std::filesystem::path& dataFolder,
                                                      AnalyzeFunction analyze);
+  // Scope guards of catalog.cpp: a read under way, a taken analysis slot,
+  // and the completion of an in-flight entry on every way out.
+  class ReadUnderWay;
+  class Slot;
+  class Completion;
 
   // One analysis under way.
   struct catalogEntry {
-    // Counted down once, after `result` is final; releases every waiter.
-    std::latch done{1};
+    bool done = false;  // guarded by mu_; set once `result` is final
+    // Written only by the request that made the entry, before `done`; read
+    // by waiters only after they saw `done`.
     Result<Demo> result;
   };
 
   Catalog(std::filesystem::path root, AnalyzeFunction analyze)
       : root_(std::move(root)), analyze_(std::move(analyze)) {}
 
-  std::filesystem::path cacheFile(const std::string& id) const;
-  Result<Demo> analyseShared(const std::string& id, const std::string& name,
-                             const std::string& path);
+  std::filesystem::path cacheFile(const DemoID& id) const;
+  Result<Demo> readCached(const DemoID& id, const std::string& name, const std::string& path) const;
+  Result<Demo> analyseShared(const DemoID& id, const std::string& name, const std::string& path);
+  Result<Demo> analyseAndStore(const DemoID& id, const std::string& name, const std::string& path);
 
-  mutable std::mutex mu_;  // guards inFlight_ and waiting_ only
+  mutable std::mutex mu_;
+  // Raised when an entry is done, a slot is given back, or the last read
+  // under way returns; each waiter checks its own condition under mu_.
+  std::condition_variable changed_;
   const std::filesystem::path root_;  // the cache folder
   const AnalyzeFunction analyze_;
-  std::map<std::string, std::shared_ptr<catalogEntry>> inFlight_;  // by demo ID
-  size_t waiting_ = 0;
-  std::counting_semaphore<2> workers_{2};  // analysis slots
+  std::map<DemoID, std::shared_ptr<catalogEntry>> inFlight_;  // guarded by mu_
+  size_t waiting_ = 0;     // requests waiting for another's analysis; mu_
+  int freeSlots_ = 2;      // analysis slots not taken; mu_
+  size_t readsUnderWay_ = 0;  // read() calls not yet returned; mu_
 };
 
 // A catalog over `dataFolder` that runs `analyze`: creates the cache folder

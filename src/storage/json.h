@@ -7,7 +7,9 @@
 // std::shared_ptr) as null, an empty list or dictionary as [] or {}; strings
 // escaped as json_writer.h says; a point in time as RFC 3339.
 //
-// Reading (decode): only the first JSON value of the text is read. Member
+// Reading (decode): a pull reader (json_reader.h) reads the text straight
+// into the value, no tree in between; only the first JSON value of the text
+// is read, and containers nest at most kMaxDepth deep. Member
 // names match a field's name exactly or, failing that, without regard to
 // letter case; unknown members are ignored; a member that is absent leaves
 // its field as it was. null empties a list or dictionary, resets an optional
@@ -22,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -36,7 +39,7 @@
 #include "base/error.h"
 #include "base/unicode_case.h"
 #include "storage/json_binding.h"
-#include "storage/json_value.h"
+#include "storage/json_reader.h"
 #include "storage/json_writer.h"
 #include "storage/local_time.h"
 
@@ -211,140 +214,178 @@ constexpr std::string_view typeName() {
   else return "object";
 }
 
-// "json: cannot read <what the JSON holds> into <where> of type <type>".
-Error typeError(const Value& j, const Step* at, std::string_view type);
-// The same for a number the integer type cannot hold.
-Error rangeError(const Value& j, const Step* at, std::string_view type);
+// Fails `r` with "json: cannot read <what the JSON holds> into <where> of
+// type <type>"; a number is read first so that the message can show it.
+bool typeError(Reader& r, Reader::Kind kind, const Step* at, std::string_view type);
+// The same for a number already read (a fraction for an integer).
+bool numberTypeError(Reader& r, std::string_view number, const Step* at, std::string_view type);
+// "json: number <n> is out of range for <where> of type <type>".
+bool rangeError(Reader& r, std::string_view number, const Step* at, std::string_view type);
 // A string that is not a point in time.
-Error timeError(Error cause, const Step* at);
+bool timeError(Reader& r, Error cause, const Step* at);
+
+// A field's name (never empty) against a member's name, byte for byte:
+// length and first byte first, as most names differ there.
+inline bool sameName(std::string_view field, std::string_view name) {
+  return field.size() == name.size() && field[0] == name[0] &&
+         std::memcmp(field.data(), name.data(), field.size()) == 0;
+}
 
 template <class Number>
-bool fits(const Value& j, Number& out) {
+bool fits(const Reader::Number& n, Number& out) {
   using L = std::numeric_limits<Number>;
-  if (j.kind == Value::Kind::integer) {
+  if (n.type == Reader::Number::Type::integer) {
     if constexpr (std::is_signed_v<Number>) {
-      if (j.integer < L::min() || j.integer > L::max()) return false;
+      if (n.integer < L::min() || n.integer > L::max()) return false;
     } else {
-      if (j.integer < 0 || static_cast<uint64_t>(j.integer) > L::max()) return false;
+      if (n.integer < 0 || static_cast<uint64_t>(n.integer) > L::max()) return false;
     }
-    out = static_cast<Number>(j.integer);
+    out = static_cast<Number>(n.integer);
     return true;
   }
-  if (j.unsignedInteger > static_cast<uint64_t>(L::max())) return false;
-  out = static_cast<Number>(j.unsignedInteger);
+  if (n.unsignedInteger > static_cast<uint64_t>(L::max())) return false;
+  out = static_cast<Number>(n.unsignedInteger);
   return true;
 }
 
 template <class T>
-Status readValue(const Value& j, T& v, const Step* at);
+bool readValue(Reader& r, T& v, const Step* at);
 
+// Reads the member's value into the field when the names match, setting
+// `found`; false only when reading failed.
 template <class T, class Owner, class Member>
-bool readField(const json::Member& m, T& v, const Field<Owner, Member>& f, bool exact,
-               const Step* at, Status& result) {
-  if (exact ? f.name != m.name : !equalFold(f.name, m.name)) return false;
+bool readField(Reader& r, std::string_view name, T& v, const Field<Owner, Member>& f, bool exact,
+               const Step* at, bool& found) {
+  if (exact ? !sameName(f.name, name) : !equalFold(f.name, name)) return true;
+  found = true;
   const Step here{at, f.name};
-  result = readValue(m.value, v.*f.member, &here);
-  return true;
+  return readValue(r, v.*f.member, &here);
 }
 
 template <class Table, class T>
-bool readMember(const json::Member& m, T& v, bool exact, const Step* at, Status& result);
+bool readMember(Reader& r, std::string_view name, T& v, bool exact, const Step* at, bool& found);
 
 template <class T, class Base>
-bool readField(const json::Member& m, T& v, Embed<Base>, bool exact, const Step* at,
-               Status& result) {
-  return readMember<Base>(m, static_cast<Base&>(v), exact, at, result);
+bool readField(Reader& r, std::string_view name, T& v, Embed<Base>, bool exact, const Step* at,
+               bool& found) {
+  return readMember<Base>(r, name, static_cast<Base&>(v), exact, at, found);
 }
 
-// Finds the field `m` names in the table of Table (embedded tables
-// included) and reads it; false when no field has that name.
+// Finds the field `name` names in the table of Table (embedded tables
+// included) and reads the member's value into it; `found` tells whether a
+// field had that name. False only when reading failed.
 template <class Table, class T>
-bool readMember(const json::Member& m, T& v, bool exact, const Step* at, Status& result) {
-  return std::apply(
-      [&](const auto&... f) { return (readField(m, v, f, exact, at, result) || ...); },
-      Binding<Table>::fields);
+bool readMember(Reader& r, std::string_view name, T& v, bool exact, const Step* at, bool& found) {
+  bool ok = true;
+  // Stops at the first field that takes the member.
+  std::apply([&](const auto&... f) { (void)(((ok = readField(r, name, v, f, exact, at, found)), found) || ...); },
+             Binding<Table>::fields);
+  return ok;
 }
 
 template <class T>
-Status readValue(const Value& j, T& v, const Step* at) {
-  using K = Value::Kind;
-  if (j.kind == K::null) {
+bool readValue(Reader& r, T& v, const Step* at) {
+  using K = Reader::Kind;
+  K kind;
+  if (!r.peek(kind)) return false;
+  if (kind == K::null) {
     if constexpr (IsVector<T>::value || IsMap<T>::value) {
       v.clear();
     } else if constexpr (IsOptional<T>::value || IsShared<T>::value) {
       v.reset();
     }
-    return {};
+    return r.readNull();
   }
   if constexpr (std::is_same_v<T, bool>) {
-    if (j.kind != K::boolean) return fail(typeError(j, at, typeName<T>()));
-    v = j.boolean;
+    if (kind != K::boolean) return typeError(r, kind, at, typeName<T>());
+    return r.readBool(v);
   } else if constexpr (isInteger<T>) {
-    if (j.kind == K::floating) {
-      // A number written without fraction or exponent is an integer too
-      // large for 64 bits, not a fraction.
-      const bool integral = j.text.find_first_of(".eE") == std::string::npos;
-      return fail(integral ? rangeError(j, at, typeName<T>()) : typeError(j, at, typeName<T>()));
+    if (kind != K::number) return typeError(r, kind, at, typeName<T>());
+    Reader::Number n;
+    if (!r.readNumber(n)) return false;
+    using Type = Reader::Number::Type;
+    if (n.type == Type::fraction || n.type == Type::outOfRange) {
+      return numberTypeError(r, n.text, at, typeName<T>());
     }
-    if (j.kind != K::integer && j.kind != K::unsignedInteger) {
-      return fail(typeError(j, at, typeName<T>()));
-    }
-    if (!fits(j, v)) return fail(rangeError(j, at, typeName<T>()));
+    if (n.type == Type::bigInteger || !fits(n, v)) return rangeError(r, n.text, at, typeName<T>());
+    return true;
   } else if constexpr (std::is_same_v<T, double>) {
-    if (j.kind == K::integer) {
-      v = static_cast<double>(j.integer);
-    } else if (j.kind == K::unsignedInteger) {
-      v = static_cast<double>(j.unsignedInteger);
-    } else if (j.kind == K::floating) {
-      v = j.floating;
-    } else {
-      return fail(typeError(j, at, typeName<T>()));
+    if (kind != K::number) return typeError(r, kind, at, typeName<T>());
+    Reader::Number n;
+    if (!r.readNumber(n)) return false;
+    switch (n.type) {
+      case Reader::Number::Type::integer: v = static_cast<double>(n.integer); break;
+      case Reader::Number::Type::unsignedInteger: v = static_cast<double>(n.unsignedInteger); break;
+      case Reader::Number::Type::outOfRange: return rangeError(r, n.text, at, typeName<T>());
+      default: v = n.floating;
     }
+    return true;
   } else if constexpr (std::is_same_v<T, std::string>) {
-    if (j.kind != K::string) return fail(typeError(j, at, typeName<T>()));
-    v = j.text;
+    if (kind != K::string) return typeError(r, kind, at, typeName<T>());
+    return r.readString(v);
   } else if constexpr (std::is_same_v<T, LocalTime>) {
-    if (j.kind != K::string) return fail(typeError(j, at, typeName<T>()));
-    auto time = parseRFC3339(j.text);
-    if (!time) return fail(timeError(std::move(time).error(), at));
+    if (kind != K::string) return typeError(r, kind, at, typeName<T>());
+    std::string_view text;
+    if (!r.readStringView(text)) return false;
+    auto time = parseRFC3339(text);
+    if (!time) return timeError(r, std::move(time).error(), at);
     v = *time;
+    return true;
   } else if constexpr (IsOptional<T>::value) {
     if (!v) v.emplace();
-    return readValue(j, *v, at);
+    return readValue(r, *v, at);
   } else if constexpr (IsShared<T>::value) {
     // Shared values may be seen by others (snapshots): read into a copy.
     using U = std::remove_const_t<typename T::element_type>;
     auto fresh = v ? std::make_shared<U>(*v) : std::make_shared<U>();
-    KESTRUM_TRY(readValue(j, *fresh, at));
+    if (!readValue(r, *fresh, at)) return false;
     v = std::move(fresh);
+    return true;
   } else if constexpr (IsVector<T>::value) {
-    if (j.kind != K::array) return fail(typeError(j, at, typeName<T>()));
+    if (kind != K::array) return typeError(r, kind, at, typeName<T>());
     v.clear();
-    v.resize(j.items.size());
-    for (size_t i = 0; i < j.items.size(); ++i) {
+    if (!r.beginArray()) return false;
+    for (size_t i = 0;; ++i) {
+      bool more;
+      if (!r.nextItem(i, more)) return false;
+      if (!more) return true;
       const Step here{at, {}, i};
-      KESTRUM_TRY(readValue(j.items[i], v[i], &here));
+      if (!readValue(r, v.emplace_back(), &here)) return false;
     }
   } else if constexpr (IsMap<T>::value) {
-    if (j.kind != K::object) return fail(typeError(j, at, typeName<T>()));
+    if (kind != K::object) return typeError(r, kind, at, typeName<T>());
     v.clear();
-    for (const json::Member& m : j.members) {
-      typename T::mapped_type item{};
-      const Step here{at, m.name};
-      KESTRUM_TRY(readValue(m.value, item, &here));
-      v.insert_or_assign(m.name, std::move(item));
+    if (!r.beginObject()) return false;
+    for (size_t i = 0;; ++i) {
+      std::string_view name;
+      bool more;
+      if (!r.nextMember(i, name, more)) return false;
+      if (!more) return true;
+      // Read in place. Keys come sorted from our own writer, so the end is
+      // the right place to insert; a repeated key starts afresh, and the
+      // later value wins.
+      const size_t before = v.size();
+      auto it = v.try_emplace(v.end(), std::string(name));
+      if (v.size() == before) it->second = typename T::mapped_type{};
+      const Step here{at, it->first};
+      if (!readValue(r, it->second, &here)) return false;
     }
   } else if constexpr (Record<T>) {
-    if (j.kind != K::object) return fail(typeError(j, at, typeName<T>()));
-    for (const json::Member& m : j.members) {
-      Status result;
-      if (!readMember<T>(m, v, true, at, result)) readMember<T>(m, v, false, at, result);
-      KESTRUM_TRY(std::move(result));
+    if (kind != K::object) return typeError(r, kind, at, typeName<T>());
+    if (!r.beginObject()) return false;
+    for (size_t i = 0;; ++i) {
+      std::string_view name;
+      bool more;
+      if (!r.nextMember(i, name, more)) return false;
+      if (!more) return true;
+      bool found = false;
+      if (!readMember<T>(r, name, v, true, at, found)) return false;
+      if (!found && !readMember<T>(r, name, v, false, at, found)) return false;
+      if (!found && !r.skipValue()) return false;
     }
   } else {
     static_assert(sizeof(T) == 0, "type has no JSON form");
   }
-  return {};
 }
 
 }  // namespace detail
@@ -368,8 +409,9 @@ Result<std::string> encode(const T& value) {
 
 template <class T>
 Status decode(std::string_view text, T& value) {
-  KESTRUM_TRY_ASSIGN(const Value tree, parse(text));
-  return detail::readValue(tree, value, nullptr);
+  Reader reader(text);
+  if (!detail::readValue(reader, value, nullptr)) return fail(reader.takeError());
+  return {};
 }
 
 }  // namespace kestrum::json

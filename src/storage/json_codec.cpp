@@ -30,13 +30,24 @@ std::string describe(const Step* at) {
   return path;
 }
 
-std::string numberText(const Value& j) {
-  switch (j.kind) {
-    case Value::Kind::integer: return std::to_string(j.integer);
-    case Value::Kind::unsignedInteger: return std::to_string(j.unsignedInteger);
-    case Value::Kind::floating: return j.text;
-    default: return {};
+std::string_view kindName(Reader::Kind kind) {
+  switch (kind) {
+    case Reader::Kind::null: return "null";
+    case Reader::Kind::boolean: return "boolean";
+    case Reader::Kind::number: return "number";
+    case Reader::Kind::string: return "string";
+    case Reader::Kind::array: return "array";
+    case Reader::Kind::object: return "object";
   }
+  return "value";
+}
+
+bool cannotRead(Reader& r, std::string_view what, const Step* at, std::string_view type) {
+  std::string message = "json: cannot read ";
+  message.append(what);
+  message += " into " + describe(at) + " of type ";
+  message.append(type);
+  return r.fail(Error(std::move(message)));
 }
 
 }  // namespace
@@ -60,25 +71,32 @@ void writeTime(Encoder& e, const LocalTime& value) {
   e.out.push_back('"');
 }
 
-Error typeError(const Value& j, const Step* at, std::string_view type) {
-  std::string message = "json: cannot read ";
-  message.append(kindName(j));
-  if (const std::string number = numberText(j); !number.empty()) message += " " + number;
-  message += " into " + describe(at) + " of type ";
-  message.append(type);
-  return Error(std::move(message));
+bool typeError(Reader& r, Reader::Kind kind, const Step* at, std::string_view type) {
+  if (kind == Reader::Kind::number) {
+    Reader::Number n;
+    if (!r.readNumber(n)) return false;
+    return numberTypeError(r, n.text, at, type);
+  }
+  return cannotRead(r, kindName(kind), at, type);
 }
 
-Error rangeError(const Value& j, const Step* at, std::string_view type) {
-  std::string message = "json: number " + numberText(j) + " is out of range for " +
-                        describe(at) + " of type ";
-  message.append(type);
-  return Error(std::move(message));
+bool numberTypeError(Reader& r, std::string_view number, const Step* at, std::string_view type) {
+  std::string what = "number ";
+  what.append(number);
+  return cannotRead(r, what, at, type);
 }
 
-Error timeError(Error cause, const Step* at) {
-  return Error::wrap("json: cannot read " + describe(at) + " as a point in time: %w",
-                     std::move(cause));
+bool rangeError(Reader& r, std::string_view number, const Step* at, std::string_view type) {
+  std::string message = "json: number ";
+  message.append(number);
+  message += " is out of range for " + describe(at) + " of type ";
+  message.append(type);
+  return r.fail(Error(std::move(message)));
+}
+
+bool timeError(Reader& r, Error cause, const Step* at) {
+  return r.fail(Error::wrap("json: cannot read " + describe(at) + " as a point in time: %w",
+                            std::move(cause)));
 }
 
 }  // namespace kestrum::json::detail

@@ -45,7 +45,10 @@ Status writeFileReplacing(const fs::path& path, std::string_view content) {
   privatefile::NativeFile file = 0;
   KESTRUM_TRY(createTemporary(path, temporary, file));
 
-  const std::error_code writeError = privatefile::writeAll(file, content);
+  std::error_code writeError = privatefile::writeAll(file, content);
+  // Flushed before the rename: otherwise a power cut can leave the new name
+  // on an empty file.
+  if (!writeError) writeError = privatefile::flush(file);
   const std::error_code closeError = privatefile::close(file);
   Status result;
   if (writeError) {
@@ -57,8 +60,7 @@ Status writeFileReplacing(const fs::path& path, std::string_view content) {
   } else if (closeError) {
     result = fail(Error::system("close", text(temporary), closeError));
   } else {
-    std::error_code renameError;
-    fs::rename(temporary, path, renameError);
+    const std::error_code renameError = privatefile::replaceDurably(temporary, path);
     if (!renameError) return {};
     result = fail(Error::system("rename", text(temporary) + " " + text(path), renameError));
   }
@@ -69,9 +71,9 @@ Status writeFileReplacing(const fs::path& path, std::string_view content) {
   return result;
 }
 
-Result<std::string> readWholeFile(const fs::path& path) {
+Result<std::string> readWholeFile(const fs::path& path, uint64_t maxBytes) {
   std::string content;
-  if (const std::error_code error = privatefile::readAll(path, content)) {
+  if (const std::error_code error = privatefile::readAll(path, content, maxBytes)) {
     return fail(Error::system("open", text(path), error));
   }
   return content;

@@ -21,11 +21,23 @@ using NativeFile = intptr_t;
 // taken. Owner read/write only (0600).
 std::error_code createExclusive(const std::filesystem::path& path, NativeFile& file);
 std::error_code writeAll(NativeFile file, std::string_view data);
+// Flushes the file's data to the disk (fsync / FlushFileBuffers).
+std::error_code flush(NativeFile file);
 // Closes `file` whatever happens; the error tells whether data may be lost.
 std::error_code close(NativeFile file);
 
-// The whole content of the file at `path`.
-std::error_code readAll(const std::filesystem::path& path, std::string& content);
+// Renames `from` over `to` and makes the rename itself durable: on Linux the
+// folder is flushed after the rename; on Windows the move is made with
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. The error is the
+// rename's: once the new file is in place the write has happened, and a
+// failed folder flush (a failing disk, which the next write will meet) is
+// not reported as if the old file were still there.
+std::error_code replaceDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The whole content of the file at `path`; errc::file_too_large, with
+// nothing read, when it holds more than `maxBytes`.
+std::error_code readAll(const std::filesystem::path& path, std::string& content,
+                        uint64_t maxBytes);
 
 // Creates one folder, owner-only (0700); errc::file_exists when the name is
 // taken (by a folder or anything else).

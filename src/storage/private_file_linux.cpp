@@ -31,18 +31,44 @@ std::error_code writeAll(NativeFile file, std::string_view data) {
   return {};
 }
 
+std::error_code flush(NativeFile file) {
+  while (::fsync(static_cast<int>(file)) != 0) {
+    if (errno != EINTR) return lastError();
+  }
+  return {};
+}
+
+std::error_code replaceDurably(const std::filesystem::path& from,
+                               const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+  // The new name lives in the folder's own data, which needs its own flush.
+  std::filesystem::path folder = to.parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)flush(fd);
+    ::close(fd);
+  }
+  return {};
+}
+
 std::error_code close(NativeFile file) {
   // No retry on EINTR: on Linux the descriptor is released regardless.
   if (::close(static_cast<int>(file)) != 0) return lastError();
   return {};
 }
 
-std::error_code readAll(const std::filesystem::path& path, std::string& content) {
+std::error_code readAll(const std::filesystem::path& path, std::string& content,
+                        uint64_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return lastError();
   std::error_code error;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+      ::close(fd);
+      return std::make_error_code(std::errc::file_too_large);
+    }
     content.reserve(static_cast<size_t>(info.st_size));
   }
   char buffer[65536];
@@ -54,6 +80,11 @@ std::error_code readAll(const std::filesystem::path& path, std::string& content)
       break;
     }
     if (n == 0) break;
+    // The file may grow while it is read, or report no size at all.
+    if (content.size() + static_cast<size_t>(n) > maxBytes) {
+      error = std::make_error_code(std::errc::file_too_large);
+      break;
+    }
     content.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);

@@ -52,12 +52,28 @@ std::error_code writeAll(NativeFile file, std::string_view data) {
   return {};
 }
 
+std::error_code flush(NativeFile file) {
+  if (!FlushFileBuffers(toHandle(file))) return lastError();
+  return {};
+}
+
+std::error_code replaceDurably(const std::filesystem::path& from,
+                               const std::filesystem::path& to) {
+  // Write-through: the call returns once the move is on the disk, which is
+  // what the folder flush does on Linux.
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return lastError();
+  }
+  return {};
+}
+
 std::error_code close(NativeFile file) {
   if (!CloseHandle(toHandle(file))) return lastError();
   return {};
 }
 
-std::error_code readAll(const std::filesystem::path& path, std::string& content) {
+std::error_code readAll(const std::filesystem::path& path, std::string& content,
+                        uint64_t maxBytes) {
   // Shared for delete too, so that a writer can rename over the file while
   // it is being read.
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
@@ -67,6 +83,10 @@ std::error_code readAll(const std::filesystem::path& path, std::string& content)
   std::error_code error;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+    if (static_cast<uint64_t>(size.QuadPart) > maxBytes) {
+      CloseHandle(h);
+      return std::make_error_code(std::errc::file_too_large);
+    }
     content.reserve(static_cast<size_t>(size.QuadPart));
   }
   char buffer[65536];
@@ -77,6 +97,11 @@ std::error_code readAll(const std::filesystem::path& path, std::string& content)
       break;
     }
     if (n == 0) break;
+    // The file may grow while it is read.
+    if (content.size() + n > maxBytes) {
+      error = std::make_error_code(std::errc::file_too_large);
+      break;
+    }
     content.append(buffer, n);
   }
   CloseHandle(h);

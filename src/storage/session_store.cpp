@@ -1,6 +1,9 @@
 #include "storage/session_store.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "base/path_rules.h"
@@ -31,6 +34,24 @@ void buildFolders(sessionData& data) {
   }
 }
 
+// The number a new session may take: at least `next` as the file says, and
+// above every numeric ID already in use, so that a `next` at or below an
+// existing session (a hand-edited or damaged file) cannot make a second
+// "0001". IDs too long for 64 bits cannot be met by a new ID and are passed
+// over.
+int64_t nextFreeNumber(const sessionData& data) {
+  int64_t next = std::max<int64_t>(data.Next, 1);
+  for (const Session& s : data.Sessions) {
+    int64_t number = 0;
+    const char* end = s.ID.data() + s.ID.size();
+    const auto [ptr, error] = std::from_chars(s.ID.data(), end, number);
+    if (error != std::errc() || ptr != end || s.ID.empty() || s.ID.front() == '-') continue;
+    // INT64_MAX itself cannot be passed; change() refuses to create then.
+    next = std::max(next, number == std::numeric_limits<int64_t>::max() ? number : number + 1);
+  }
+  return next;
+}
+
 }  // namespace
 
 void sessionData::rememberFolder(std::string_view folder) {
@@ -46,14 +67,16 @@ void sessionData::rememberFolder(std::string_view folder) {
   Folders = std::move(next);
 }
 
-sessionData SessionStore::list() const {
-  std::lock_guard lock(mu_);
+std::shared_ptr<const sessionData> SessionStore::current() const {
+  std::lock_guard lock(currentMu_);
   return data_;
 }
 
+sessionData SessionStore::list() const { return *current(); }
+
 Result<Session> SessionStore::get(const std::string& id) const {
-  std::lock_guard lock(mu_);
-  for (const Session& s : data_.Sessions) {
+  const std::shared_ptr<const sessionData> data = current();
+  for (const Session& s : data->Sessions) {
     if (s.ID == id) return s;
   }
   return fail(std::string(kSessionNotFound));
@@ -61,38 +84,49 @@ Result<Session> SessionStore::get(const std::string& id) const {
 
 Result<Session> SessionStore::change(const std::string& id, const SessionEdit& edit) {
   std::lock_guard lock(mu_);
-  // Copying shares the sessions' dictionaries; edits replace rather than
-  // alter them, so data_ stays as it is until the write has succeeded.
-  sessionData working = data_;
+  // Only changes replace data_, and they hold mu_: this is the state the
+  // change builds on. Copying shares the sessions' dictionaries; edits
+  // replace rather than alter them, so the installed snapshot stays as it
+  // is until the write has succeeded.
+  auto working = std::make_shared<sessionData>(*current());
 
-  size_t target = working.Sessions.size();
+  size_t target = working->Sessions.size();
   if (!id.empty()) {
-    for (size_t i = 0; i < working.Sessions.size(); ++i) {
-      if (working.Sessions[i].ID == id) {
+    for (size_t i = 0; i < working->Sessions.size(); ++i) {
+      if (working->Sessions[i].ID == id) {
         target = i;
         break;
       }
     }
-    if (target == working.Sessions.size()) return fail(std::string(kSessionNotFound));
+    if (target == working->Sessions.size()) return fail(std::string(kSessionNotFound));
   } else {
+    if (working->Next == std::numeric_limits<int64_t>::max()) {
+      return fail(std::string(kSessionNumbersUsedUp));
+    }
     Session created;
-    created.ID = sessionID(working.Next);
-    if (working.Folders && !working.Folders->empty()) created.Folder = working.Folders->front();
+    created.ID = sessionID(working->Next);
+    if (working->Folders && !working->Folders->empty()) created.Folder = working->Folders->front();
     created.Favorites = std::make_shared<const std::map<std::string, Favorite>>();
-    working.Sessions.push_back(std::move(created));
-    working.Next++;
+    working->Sessions.push_back(std::move(created));
+    working->Next++;
   }
 
-  if (edit) edit(working.Sessions[target], working);
-  Session& changed = working.Sessions[target];
+  if (edit) edit(working->Sessions[target], *working);
+  Session& changed = working->Sessions[target];
   changed.Updated = LocalTime::now();
-  working.Last = changed.ID;
+  working->Last = changed.ID;
 
-  if (auto written = writeJSON(path_, working); !written) {
+  if (auto written = writeJSON(path_, *working); !written) {
     return fail(Error::wrap(kSessionNotSaved, std::move(written).error()));
   }
   Session result = changed;
-  data_ = std::move(working);
+  std::shared_ptr<const sessionData> installed = std::move(working);
+  {
+    std::lock_guard currentLock(currentMu_);
+    data_.swap(installed);
+  }
+  // `installed` now holds the old state; a reader may still hold it too, and
+  // whoever lets go last frees it, outside any lock.
   return result;
 }
 
@@ -110,6 +144,7 @@ Result<std::unique_ptr<SessionStore>> newStore(const std::filesystem::path& data
     if (!s.Favorites) s.Favorites = std::make_shared<const std::map<std::string, Favorite>>();
   }
   if (!data.Folders) buildFolders(data);
+  data.Next = nextFreeNumber(data);
   return std::unique_ptr<SessionStore>(new SessionStore(std::move(path), std::move(data)));
 }
 

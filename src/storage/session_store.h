@@ -7,10 +7,13 @@
 // and puts it in place of the old one, so every copy handed out earlier
 // keeps seeing its own version.
 //
-// Threading: every method may be called from any number of threads. `mu`
-// guards `data`; list() and get() hold it only while copying; change() holds
-// it from the working copy through the file write until the new state is
-// installed, so changes are applied and written one after another.
+// Threading: every method may be called from any number of threads.
+// Changes take `mu` from the working copy through the file write until the
+// new state is installed, so they are applied and written one after
+// another, in the order they take it. The installed state is an immutable
+// snapshot behind `current`, whose own mutex is held only to copy or swap
+// the pointer: list() and get() never wait for a change's write, and see
+// the state from before it until it is installed.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,7 @@ namespace kestrum {
 inline constexpr std::string_view kSessionNotFound = "Сессия не найдена.";
 inline constexpr std::string_view kSessionsUnreadable = "Не удалось прочитать сессии: %w";
 inline constexpr std::string_view kSessionNotSaved = "Не удалось сохранить сессию: %w";
+inline constexpr std::string_view kSessionNumbersUsedUp = "Номера сессий закончились.";
 
 // A starred moment with the facts of its demo, as analysed when the star
 // was set: enough for the editor report even after the demo file is gone.
@@ -115,20 +119,26 @@ class SessionStore {
  private:
   friend Result<std::unique_ptr<SessionStore>> newStore(const std::filesystem::path& dataFolder);
   SessionStore(std::filesystem::path path, sessionData data)
-      : path_(std::move(path)), data_(std::move(data)) {}
+      : path_(std::move(path)), data_(std::make_shared<const sessionData>(std::move(data))) {}
 
-  mutable std::mutex mu_;
+  std::shared_ptr<const sessionData> current() const;
+
+  std::mutex mu_;  // one change at a time, held across the file write
   const std::filesystem::path path_;  // sessions.json
+  mutable std::mutex currentMu_;  // guards the pointer data_ only, never held for work
   // What the file last received from this store, or what was read at
-  // opening (with the folder list opening may have built).
-  sessionData data_;
+  // opening (with the folder list opening may have built). Never altered:
+  // a change installs a new one.
+  std::shared_ptr<const sessionData> data_;
 };
 
 // Opens the store of `dataFolder`: creates the folder (0700, parents too;
 // its error unchanged), reads "sessions.json" when it exists (otherwise an
 // empty store), and builds Folders from the sessions when the file has
 // none. A file that cannot be read as sessions gives kSessionsUnreadable
-// and is left untouched.
+// and is left untouched; so does one larger than kMaxJsonFileBytes. Next is
+// raised to one past the highest numeric session ID when it is not already
+// above it, so that a new session never repeats an existing ID.
 Result<std::unique_ptr<SessionStore>> newStore(const std::filesystem::path& dataFolder);
 
 }  // namespace kestrum

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "analysis/records.h"
 #include "run_program.h"
+#include "storage/records_json.h"
 
 namespace kestrum::testing {
 namespace {
@@ -27,6 +28,30 @@ std::string readFile(const fs::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// JSON written by hand, spaced for reading, as the program writes it: the
+// white space outside strings dropped, and one line feed at the end.
+std::string compact(std::string_view text) {
+  std::string out;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      out.push_back(c);
+      if (c == '\\' && i + 1 < text.size()) {
+        out.push_back(text[++i]);
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+      out.push_back(c);
+    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      out.push_back(c);
+    }
+  }
+  return out + "\n";
 }
 
 // A scratch folder for demos made by a test, removed with the fixture.
@@ -80,7 +105,7 @@ TEST_F(ParseCommand, ScenarioDemosPrintTheExpectedDemo) {
     SCOPED_TRACE(name);
     // Written by hand, spaced for reading; the program writes it compactly
     // with the members in the same order.
-    const std::string want = nlohmann::ordered_json::parse(readFile(entry.path())).dump() + "\n";
+    const std::string want = compact(readFile(entry.path()));
 
     const ProgramRun run = runProgram(KESTRUM_PROGRAM, {"-parse", scenarioDemo(name).string()});
     ASSERT_EQ(run.failure, "");
@@ -100,35 +125,38 @@ TEST_F(ParseCommand, FullMatchKeepsItsNameAcrossTheSwapAndFindsBothPistolRounds)
 #else
   const ProgramRun run = runProgram(KESTRUM_PROGRAM, {"-parse", scenarioDemo("full_match").string()});
   ASSERT_EQ(run.exitCode, 0) << run.failure << run.shown;
-  const auto demo = nlohmann::json::parse(run.out);
-  EXPECT_EQ(demo["rounds"], 24);
-  EXPECT_EQ(demo["match"], "Alpha vs Beta");
-  EXPECT_EQ(demo["teams"], nlohmann::json({"Alpha", "Beta"}));
-  EXPECT_EQ(demo["roundTimeline"].size(), 24u);
+  Demo demo;
+  const auto decoded = json::decode(run.out, demo);
+  ASSERT_TRUE(decoded) << decoded.error().message();
+  EXPECT_EQ(demo.Rounds, 24);
+  EXPECT_EQ(demo.Match, "Alpha vs Beta");
+  EXPECT_EQ(demo.Teams, (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(demo.RoundTimeline.size(), 24u);
 
-  std::map<std::string, nlohmann::json> byID;
-  for (const auto& m : demo["moments"]) {
-    byID[m["id"]] = m;
-    EXPECT_GT(m["tick"], 3000) << "a warm-up kill became a moment: " << m["id"];
+  std::map<std::string, Moment> byID;
+  for (const Moment& m : demo.Moments) {
+    byID[m.ID] = m;
+    EXPECT_GT(m.Tick, 3000) << "a warm-up kill became a moment: " << m.ID;
   }
   const struct {
     const char* id;
     const char* side;
     const char* team;
-    nlohmann::json buy;
+    teamBuy buy;
   } want[] = {
-      {"analysis-1-76561198000000002", "CT", "Alpha", {{"kind", "pistol"}, {"equipment", 4000}, {"players", 5}}},
-      {"analysis-13-76561198000000009", "CT", "Beta", {{"kind", "pistol"}, {"equipment", 4000}, {"players", 5}}},
-      {"analysis-14-76561198000000001", "T", "Alpha", {{"kind", "full"}, {"equipment", 22000}, {"players", 5}}},
+      {"analysis-1-76561198000000002", "CT", "Alpha", {.Kind = "pistol", .Equipment = 4000, .Players = 5}},
+      {"analysis-13-76561198000000009", "CT", "Beta", {.Kind = "pistol", .Equipment = 4000, .Players = 5}},
+      {"analysis-14-76561198000000001", "T", "Alpha", {.Kind = "full", .Equipment = 22000, .Players = 5}},
   };
   for (const auto& w : want) {
     SCOPED_TRACE(w.id);
     ASSERT_TRUE(byID.contains(w.id));
-    const auto& m = byID[w.id];
-    EXPECT_EQ(m["side"], w.side);
-    EXPECT_EQ(m["team"], w.team);
-    EXPECT_EQ(m["kills"].size(), 3u);
-    EXPECT_EQ(m["opponentBuy"], w.buy);
+    const Moment& m = byID[w.id];
+    EXPECT_EQ(m.Side, w.side);
+    EXPECT_EQ(m.Team, w.team);
+    EXPECT_EQ(m.Kills.size(), 3u);
+    ASSERT_TRUE(m.OpponentBuy);
+    EXPECT_EQ(*m.OpponentBuy, w.buy);
   }
 #endif
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <new>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -49,6 +51,7 @@ class FakeAnalysis {
  public:
   bool hold = false;
   bool failing = false;
+  bool throwing = false;  // throws std::bad_alloc instead of answering
 
   AnalyzeFunction function() {
     return [this](const std::string& id, const std::string& name, const std::string& path) {
@@ -96,6 +99,7 @@ class FakeAnalysis {
     changed_.wait(lock, [&] { return !hold || released_.contains(id); });
     --running;
     changed_.notify_all();
+    if (throwing) throw std::bad_alloc();
     if (failing) return fail("демка без раундов");
     return analysedDemo(id, name, path);
   }
@@ -169,6 +173,96 @@ TEST(Catalog, SimultaneousReadsShareOneAnalysis) {
     }
     EXPECT_EQ(catalog->analysesUnderWay(), 0u);
   }
+}
+
+// An exception between registering an analysis and completing it must not
+// leave the demo in flight: the request and its waiters get an error, and
+// the next read analyses again instead of waiting for good.
+TEST(Catalog, ThrowingAnalysisCompletesItsEntry) {
+  TempFolder dir;
+  FakeAnalysis fake;
+  fake.hold = true;
+  fake.throwing = true;
+  auto catalog = makeCatalog(dir.path(), fake);
+
+  const auto read = [&] { return catalog->read(kID, "a.dem", "/d/a.dem"); };
+  std::vector<std::future<Result<Demo>>> reads;
+  ReleaseAtEnd releaseAtEnd(fake);
+  reads.push_back(std::async(std::launch::async, read));
+  ASSERT_TRUE(fake.waitUntil([](const FakeAnalysis& f) { return f.running == 1; }));
+  reads.push_back(std::async(std::launch::async, read));
+  ASSERT_TRUE(pollUntil([&] { return catalog->waitingRequests() == 1; }));
+  fake.release(kID);
+  for (auto& r : reads) {
+    const Result<Demo> demo = r.get();
+    ASSERT_FALSE(demo);
+    EXPECT_EQ(demo.error().message().rfind("Анализ демки прерван: ", 0), 0u) << demo.error().message();
+  }
+  EXPECT_EQ(catalog->analysesUnderWay(), 0u);
+
+  fake.throwing = false;
+  EXPECT_TRUE(read());
+  EXPECT_EQ(fake.calls, 2);
+}
+
+// Only the listing's identifiers may name a cache file.
+TEST(Catalog, RefusesIdentifiersThatAreNotThirtyTwoHexDigits) {
+  TempFolder dir;
+  FakeAnalysis fake;
+  auto catalog = makeCatalog(dir / "data", fake);
+  writeFile(dir / "data" / "secret.json", json::encode(analysedDemo(kID, "x.dem")).value());
+  for (const std::string& id : std::vector<std::string>{"", "../secret", "..\\secret", "00112233445566778899AABBCCDDEEFF",
+                               "00112233445566778899aabbccddeef", "00112233445566778899aabbccddeeff0",
+                               "00112233445566778899aabbccddeefg", std::string(kID) + ".json"}) {
+    const auto demo = catalog->read(id, "x.dem", "/d/x.dem");
+    ASSERT_FALSE(demo) << id;
+    EXPECT_EQ(demo.error().message(), "Неверный идентификатор демки.") << id;
+  }
+  EXPECT_EQ(fake.calls, 0);
+  EXPECT_TRUE(fs::is_empty(dir / "data" / "demo-cache"));
+}
+
+// A cache file of absurd size (here sparse) is no cache: read with a bound,
+// never reserved whole.
+TEST(Catalog, HugeCacheFileCountsAsNoCache) {
+  TempFolder dir;
+  FakeAnalysis fake;
+  auto catalog = makeCatalog(dir.path(), fake);
+  const fs::path file = dir / "demo-cache" / (std::string(kID) + ".json");
+  writeFile(file, "{");
+  std::error_code sparse;
+  fs::resize_file(file, uint64_t{256} << 30, sparse);
+  if (sparse) GTEST_SKIP() << "no sparse file here: " << sparse.message();
+
+  const auto demo = catalog->read(kID, "a.dem", "/d/a.dem");
+  ASSERT_TRUE(demo) << demo.error().message();
+  EXPECT_EQ(fake.calls, 1);
+  EXPECT_LT(fs::file_size(file), 4096u);  // replaced by the fresh analysis
+}
+
+// The owner may drop the catalog while a request is being analysed: the
+// destructor waits for it.
+TEST(Catalog, DestructionWaitsForReadsUnderWay) {
+  TempFolder dir;
+  FakeAnalysis fake;
+  fake.hold = true;
+  auto catalog = makeCatalog(dir.path(), fake);
+  std::atomic<bool> destroyed{false};
+  std::future<Result<Demo>> reading;
+  std::future<void> destroying;
+  ReleaseAtEnd releaseAtEnd(fake);
+  reading = std::async(std::launch::async, [&] { return catalog->read(kID, "a.dem", ""); });
+  ASSERT_TRUE(fake.waitUntil([](const FakeAnalysis& f) { return f.running == 1; }));
+
+  destroying = std::async(std::launch::async, [&] {
+    catalog.reset();
+    destroyed = true;
+  });
+  EXPECT_EQ(destroying.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  EXPECT_FALSE(destroyed);
+  fake.release(kID);
+  destroying.get();
+  EXPECT_TRUE(reading.get());
 }
 
 TEST(Catalog, RunsAtMostTwoAnalysesAtOnce) {

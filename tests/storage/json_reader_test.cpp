@@ -159,7 +159,11 @@ TEST(JsonReader, OnlyTheFirstValueIsRead) {
 }
 
 TEST(JsonReader, SyntaxErrors) {
-  for (const char* text : {"", "   ", R"({"tick":)", R"({"tick" 5})", "{'tick':5}"}) {
+  for (const char* text : {"", "   ", R"({"tick":)", R"({"tick" 5})", "{'tick':5}", R"({"tick":5,})",
+                           R"({"tick":5 "victim":"x"})", R"({"x":[1,]})", R"({"x":[1 2]})",
+                           R"({"tick":01})", R"({"tick":1.})", R"({"tick":-})", R"({"tick":1e})",
+                           R"({"x":tru})", R"({"victim":"a\qb"})", R"({"victim":"\u12g4"})",
+                           "{\"victim\":\"a\tb\"}", R"({"x":"unclosed)", R"({"x":{"y":1})"}) {
     Frag f;
     const Status s = json::decode(text, f);
     ASSERT_FALSE(s) << text;
@@ -182,9 +186,31 @@ TEST(JsonReader, InvalidUtf8IsReadAsReplacementCharacter) {
   Frag f;
   ASSERT_TRUE(json::decode("{\"victim\":\"a\xff\xe2\x82z\"}", f));
   EXPECT_EQ(f.Victim, "a\uFFFD\uFFFD\uFFFDz");
-  // Escapes in the text are resolved.
-  ASSERT_TRUE(json::decode(R"({"victim":"\u003c\u00e9\ud83d\ude00\n"})", f));
-  EXPECT_EQ(f.Victim, "<é😀\n");
+  // Escapes in the text are resolved; an escaped surrogate without its
+  // partner stands for U+FFFD.
+  const std::pair<const char*, const char*> escapes[] = {
+      {R"({"victim":"\u003c\u00e9\ud83d\ude00\n\/\"\\"})", "<é😀\n/\"\\"},
+      {R"({"victim":"\ud83d"})", "\uFFFD"},
+      {R"({"victim":"\ud83dA"})", "\uFFFDA"},
+      {R"({"victim":"\ude00\ud83d\ude00"})", "\uFFFD😀"},
+      {R"({"victim":"\ud83d\u0041"})", "\uFFFDA"},
+  };
+  for (const auto& [text, victim] : escapes) {
+    ASSERT_TRUE(json::decode(text, f)) << text;
+    EXPECT_EQ(f.Victim, victim) << text;
+  }
+  // Member names are decoded the same way before they are matched.
+  ASSERT_TRUE(json::decode(R"({"vic\u0074im":"named"})", f));
+  EXPECT_EQ(f.Victim, "named");
+}
+
+TEST(JsonReader, IntegerLimits) {
+  std::vector<int64_t> values;
+  ASSERT_TRUE(json::decode("[-9223372036854775808,9223372036854775807,-0]", values));
+  EXPECT_EQ(values, (std::vector<int64_t>{INT64_MIN, INT64_MAX, 0}));
+  const Status below = json::decode("[-9223372036854775809]", values);
+  ASSERT_FALSE(below);
+  EXPECT_NE(below.error().message().find("out of range"), std::string::npos) << below.error().message();
 }
 
 }  // namespace

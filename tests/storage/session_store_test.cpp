@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -114,6 +117,78 @@ TEST(SessionStore, NumbersSessionsWithAtLeastFourDigits) {
   EXPECT_EQ(store->change("", nullptr)->ID, "10000");
 }
 
+// `next` from the file is not trusted to be above the sessions it holds, nor
+// to leave room for one more.
+TEST(SessionStore, NewSessionsNeverRepeatAnID) {
+  const struct {
+    const char* name;
+    const char* file;
+    const char* created;  // nullptr: refused
+  } cases[] = {
+      {"next below an existing ID", R"({"next":1,"sessions":[{"id":"0001"},{"id":"0005"},{"id":"x9"}]})", "0006"},
+      {"next at an existing ID", R"({"next":2,"sessions":[{"id":"0002"}]})", "0003"},
+      {"next above", R"({"next":42,"sessions":[{"id":"0002"}]})", "0042"},
+      {"next zero or negative", R"({"next":-5,"sessions":[]})", "0001"},
+      {"ID beyond 64 bits", R"({"next":7,"sessions":[{"id":"99999999999999999999"}]})", "0007"},
+      {"next at the largest integer", R"({"next":9223372036854775807,"sessions":[]})", nullptr},
+      {"ID at the largest integer", R"({"next":3,"sessions":[{"id":"9223372036854775807"}]})", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    writeFile(dir / "sessions.json", c.file);
+    auto store = open(dir.path());
+    ASSERT_TRUE(store);
+    const auto created = store->change("", nullptr);
+    if (c.created) {
+      ASSERT_TRUE(created) << created.error().message();
+      EXPECT_EQ(created->ID, c.created);
+    } else {
+      ASSERT_FALSE(created);
+      EXPECT_EQ(created.error().message(), "Номера сессий закончились.");
+      EXPECT_EQ(readFile(dir / "sessions.json"), c.file);
+    }
+  }
+}
+
+// list() and get() take the installed snapshot; a change holding the store
+// (here inside its edit, before its write) does not make them wait.
+TEST(SessionStore, ReadersDoNotWaitForAChange) {
+  TempFolder dir;
+  auto store = open(dir.path());
+  ASSERT_TRUE(store->change("", rate("m1", 2)));
+
+  std::mutex mu;
+  std::condition_variable changed;
+  bool editing = false;
+  bool readersDone = false;
+  std::thread writer([&] {
+    EXPECT_TRUE(store->change("0001", [&](Session& s, sessionData& data) {
+      rate("m1", 5)(s, data);
+      std::unique_lock lock(mu);
+      editing = true;
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::seconds(10), [&] { return readersDone; });
+    }));
+  });
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return editing; }));
+  }
+  const auto during = store->get("0001");
+  const sessionData listed = store->list();
+  {
+    std::lock_guard lock(mu);
+    readersDone = true;
+    changed.notify_all();
+  }
+  writer.join();
+  ASSERT_TRUE(during);
+  EXPECT_EQ(during->Ratings->at("m1"), 2);
+  EXPECT_EQ(listed.Sessions[0].Ratings->at("m1"), 2);
+  EXPECT_EQ(store->get("0001")->Ratings->at("m1"), 5);
+}
+
 TEST(SessionStore, SnapshotsKeepTheirMarks) {
   TempFolder dir;
   auto store = open(dir.path());
@@ -174,7 +249,7 @@ TEST(SessionStore, BuildsSavedFoldersForOlderFiles) {
     ASSERT_TRUE(store) << c.name;
     const sessionData data = store->list();
     EXPECT_EQ(data.Folders, cleaned(c.folders)) << c.name;
-    EXPECT_EQ(data.Next, 1) << c.name;  // absent members keep their start values
+    EXPECT_EQ(data.Next, 4) << c.name;  // absent: 1, raised above the sessions held
     // A null favorites dictionary is written as {} from now on.
     ASSERT_TRUE(data.Sessions[1].Favorites) << c.name;
   }
@@ -192,6 +267,23 @@ TEST(SessionStore, RefusesUnreadableFilesAndLeavesThemAlone) {
     EXPECT_NE(store.error().cause(), nullptr);
     EXPECT_EQ(readFile(dir / "sessions.json"), content);
   }
+}
+
+// A sessions file of absurd size (here sparse) is refused with the usual
+// message instead of being read into memory whole.
+TEST(SessionStore, RefusesAHugeFile) {
+  TempFolder dir;
+  const fs::path file = dir / "sessions.json";
+  writeFile(file, "{}");
+  std::error_code sparse;
+  fs::resize_file(file, uint64_t{256} << 30, sparse);
+  if (sparse) GTEST_SKIP() << "no sparse file here: " << sparse.message();
+  auto store = newStore(dir.path());
+  ASSERT_FALSE(store);
+  EXPECT_EQ(store.error().message().rfind("Не удалось прочитать сессии: ", 0), 0u)
+      << store.error().message();
+  EXPECT_TRUE(store.error().is(std::errc::file_too_large));
+  EXPECT_EQ(fs::file_size(file), uint64_t{256} << 30);
 }
 
 TEST(SessionStore, ConcurrentChangesAreAllWrittenAndTheFileStaysValid) {

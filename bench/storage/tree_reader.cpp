@@ -1,12 +1,11 @@
-#include "storage/json_value.h"
+#include "tree_reader.h"
 
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "base/utf8.h"
 
-namespace kestrum::json {
+namespace kestrum::bench::tree {
 namespace {
 
 using Tree = nlohmann::json;
@@ -129,13 +128,13 @@ std::string replaceInvalidUtf8(std::string_view text) {
   std::string fixed;
   size_t copied = 0;
   for (size_t i = 0; i < text.size();) {
-    const size_t length = utf8SequenceLength(text, i);
+    const size_t length = kestrum::utf8SequenceLength(text, i);
     if (length != 0) {
       i += length;
       continue;
     }
     fixed.append(text, copied, i - copied);
-    fixed.append(kReplacementCharacter);
+    fixed.append(kestrum::kReplacementCharacter);
     copied = ++i;
   }
   if (copied != 0) fixed.append(text, copied, text.size() - copied);
@@ -171,4 +170,4 @@ std::string_view kindName(const Value& value) {
   return "value";
 }
 
-}  // namespace kestrum::json
+}  // namespace kestrum::bench::tree

@@ -1,0 +1,83 @@
+// The API's records: `action`, the body of every command; `apiResponse`, the
+// answer object; `apiResult`, what a command hands back to the gate.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "storage/json.h"
+
+namespace kestrum {
+
+// One record for every command; each reads only the fields it needs.
+// Absent members stay empty, false or none.
+struct action {
+  std::string Session;  // the session the command works in
+  std::string ID;       // the session to open ("" asks for a new one)
+  std::string Demo;     // a demo's source ID
+  std::string Moment;   // a moment's ID
+  std::string Folder;   // a demo folder as typed
+  bool Remember = false;
+  bool Selected = false;
+  std::optional<int64_t> Rating;  // none when absent or null
+  bool Hidden = false;
+  std::string Token;    // a confirmed cleanup plan
+  std::string Version;  // the version agreed to install
+};
+
+// Reads the first JSON value of `body` into a fresh action: not JSON, not
+// an object, a member of the wrong type (a fraction or a text for
+// `rating`) fail.
+Result<action> readAction(std::string_view body);
+
+// A command's answer: members named per command holding any JSON value,
+// written as one object with the keys in byte order.
+class apiResponse {
+ public:
+  // Sets member `name` to the JSON form of `value`. A value JSON cannot
+  // hold (a NaN number) is written as null.
+  template <class T>
+  void set(std::string_view name, const T& value) {
+    auto text = json::encode(value);
+    if (text) {
+      text->pop_back();  // the line feed after the value
+      members_.insert_or_assign(std::string(name), std::move(*text));
+    } else {
+      members_.insert_or_assign(std::string(name), "null");
+    }
+  }
+
+  // The member's JSON text, or nullptr.
+  const std::string* member(std::string_view name) const;
+  bool isTrue(std::string_view name) const;
+
+  // The object followed by one line feed.
+  std::string text() const;
+
+ private:
+  std::map<std::string, std::string, std::less<>> members_;
+};
+
+// The answer object and an error, either possibly none: a command that
+// fails after it set members keeps them beside the error.
+struct apiResult {
+  apiResponse answer;
+  std::optional<Error> error;
+};
+
+inline apiResult commandFailed(Error error) { return {apiResponse(), std::move(error)}; }
+inline apiResult commandFailed(std::string message) { return commandFailed(Error(std::move(message))); }
+
+// Puts the error of a Result or Status, if any, into `result`.
+template <class R>
+apiResult& withErrorOf(apiResult& result, const R& outcome) {
+  if (!outcome) result.error = outcome.error();
+  return result;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,90 @@
+// The application object every request shares, and the request gate's view
+// of one HTTP request and its answer.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop/game_input.h"
+#include "service/api.h"
+#include "storage/catalog.h"
+#include "storage/session_store.h"
+
+namespace kestrum {
+
+// Defined by the units that own them: the pending demo cleanup plan with its
+// mutex, and the configured update source.
+struct demoCleanup;
+struct updateSource;
+
+// Lets a long command notice that its client has gone away.
+struct requestContext {
+  std::function<bool()> clientGone;  // may be empty: the client never goes
+
+  bool cancelled() const { return clientGone && clientGone(); }
+};
+
+// One HTTP request as the gate reads it.
+struct gateRequest {
+  std::string method;
+  std::string path;                // decoded, without the query
+  std::string host;                // the Host header, "" when absent
+  std::optional<std::string> key;  // X-Kestrum-Key
+  std::string origin;              // "" when absent
+  // The body's first kMaxBody + 1 bytes at most: one byte more than allowed
+  // shows that the body was too long.
+  std::string body;
+  requestContext context;
+};
+
+// The answer the server writes.
+struct gateAnswer {
+  int status = 200;
+  std::string contentType;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  // Run once the answer has been written out to the client, if set.
+  std::function<void()> afterSent;
+};
+
+// The largest command body the gate reads.
+inline constexpr size_t kMaxBody = 8192;
+
+struct App {
+  // Set at start-up, read-only afterwards.
+  std::unique_ptr<SessionStore> store;
+  std::unique_ptr<Catalog> catalog;
+  std::string key;         // 64 lower-case hex digits
+  std::string host;        // "127.0.0.1:" + port
+  bool preview = false;    // started with -serve: no window, no native dialogs
+  std::string scriptPath;  // absolute path of the in-game preview script
+  std::string dataDir;     // the data folder as chosen, not made absolute
+  std::shared_ptr<const updateSource> updates;  // null: updates are off
+
+  std::mutex updateLock;       // one update installation at a time
+  bool updateStarted = false;  // an update helper was started; under updateLock
+  std::mutex game;             // one command to the game at a time
+  std::string loaded;          // source ID of the demo last opened; under game
+  WindowHandle gameWindow = 0;  // the game window last used; under game
+  std::mutex picker;           // one native dialog at a time; only ever tried
+  std::shared_ptr<demoCleanup> cleanup;  // the pending cleanup plan
+
+  // The request gate: the server's only handler.
+  gateAnswer handle(const gateRequest& request);
+
+  // Every command but the update ones, by request path.
+  apiResult dispatch(const std::string& path, const action& request);
+
+  // "/api/check-update" (install false) and "/api/install-update".
+  apiResult updateAction(const requestContext& context, bool install, const std::string& version);
+};
+
+// Asks the program to end after an update helper has been started.
+void requestUpdateExit();
+
+}  // namespace kestrum

@@ -1,0 +1,47 @@
+// The commands the dispatcher hands over to, one small unit per group, each
+// given what the dispatcher's lookups found.
+#pragma once
+
+#include <string>
+
+#include "analysis/records.h"
+#include "service/api.h"
+#include "service/app.h"
+#include "storage/session_store.h"
+#include "storage/sessions_json.h"  // the JSON form of the records commands answer
+
+namespace kestrum {
+
+// A native dialog is open (the folder chooser or the export's save dialog).
+inline constexpr std::string_view kDialogOpen = "Диалог уже открыт.";
+
+// Session and library commands (library_commands.cpp).
+apiResult openSession(App& app, const action& request);
+apiResult setFolder(App& app, const Session& session, const action& request);
+apiResult listFolder(const Session& session);
+apiResult pickFolder(App& app, const Session& session);
+apiResult setDemoVisibility(App& app, const Session& session, const Source& demo, bool hidden);
+
+// Marks on a found moment (mark_commands.cpp).
+apiResult rateMoment(App& app, const Session& session, const Moment& moment,
+                     std::optional<int64_t> rating);
+apiResult rejectMoment(App& app, const Session& session, const Moment& moment, bool selected);
+apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, const Moment& moment,
+                         bool selected);
+
+// The report export (export_command.cpp) and the report itself
+// (report_commands.cpp): the text of the session's starred moments, and the
+// save dialog that writes it (the saved path, "" when cancelled).
+apiResult exportReport(App& app, const Session& session);
+Result<std::string> buildEditorReport(const Session& session);
+Result<std::string> saveEditorReport(const std::string& fileName, const std::string& text);
+
+// Game commands (game_commands.cpp).
+apiResult openDemoInGame(App& app, const Source& demo);
+apiResult playMomentInGame(App& app, const Source& demo, const Moment& moment);
+
+// Cleanup of the game's demo folder (cleanup_commands.cpp): a plan, or with
+// `remove` the deletion of a confirmed plan.
+apiResult demoCleanupCommand(App& app, bool remove, const std::string& token);
+
+}  // namespace kestrum

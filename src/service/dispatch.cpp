@@ -1,0 +1,63 @@
+// The dispatcher: every command goes through the same lookups in the same
+// order (session, folder listing, demo, analysis, moment), and each command
+// acts at its place in that order.
+#include <algorithm>
+
+#include "library/sources.h"
+#include "service/app.h"
+#include "service/commands.h"
+
+namespace kestrum {
+namespace {
+
+constexpr std::string_view kDemoChanged =
+    "Демка изменилась или больше не в этой папке. Обнови список.";
+constexpr std::string_view kMomentNotFound = "Момент не найден.";
+
+}  // namespace
+
+apiResult App::dispatch(const std::string& path, const action& request) {
+  if (path == "/api/demo-cleanup-preview" || path == "/api/demo-cleanup") {
+    return demoCleanupCommand(*this, path == "/api/demo-cleanup", request.Token);
+  }
+  if (path == "/api/session") return openSession(*this, request);
+
+  auto session = store->get(request.Session);
+  if (!session) return commandFailed(session.error());
+  if (path == "/api/export") return exportReport(*this, *session);
+  if (path == "/api/folder") return setFolder(*this, *session, request);
+  if (path == "/api/sources") return listFolder(*session);
+  if (path == "/api/pick-folder") return pickFolder(*this, *session);
+
+  // The source ID changes with the file, so a demo rewritten since the page
+  // listed it is not found either.
+  auto sources = listSources(session->Folder);
+  if (!sources) return commandFailed(sources.error());
+  auto source = std::ranges::find(*sources, request.Demo, &Source::ID);
+  if (source == sources->end()) return commandFailed(std::string(kDemoChanged));
+  if (path == "/api/demo-visibility") {
+    return setDemoVisibility(*this, *session, *source, request.Hidden);
+  }
+  if (path == "/api/open-demo") return openDemoInGame(*this, *source);
+
+  auto demo = catalog->read(source->ID, source->Name, source->Path);
+  if (!demo) return commandFailed(demo.error());
+  if (path == "/api/analyze") {
+    apiResult result;
+    result.answer.set("demo", *demo);
+    return result;
+  }
+
+  for (const Moment& moment : demo->Moments) {
+    if (moment.ID != request.Moment) continue;
+    if (path == "/api/play") return playMomentInGame(*this, *source, moment);
+    if (path == "/api/rate") return rateMoment(*this, *session, moment, request.Rating);
+    if (path == "/api/reject") return rejectMoment(*this, *session, moment, request.Selected);
+    if (path == "/api/favorite") {
+      return favoriteMoment(*this, *session, *demo, moment, request.Selected);
+    }
+  }
+  return commandFailed(std::string(kMomentNotFound));
+}
+
+}  // namespace kestrum

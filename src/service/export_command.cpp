@@ -1,0 +1,37 @@
+// The export of a session's starred moments: the report text handed to the
+// page in the browser, or saved through the window's save dialog.
+#include "service/commands.h"
+
+namespace kestrum {
+namespace {
+
+constexpr std::string_view kNothingStarred = "Отметь хотя бы один момент звездой.";
+
+}  // namespace
+
+apiResult exportReport(App& app, const Session& session) {
+  if (!session.Favorites || session.Favorites->empty()) {
+    return commandFailed(std::string(kNothingStarred));
+  }
+  // Held also in the browser, where no dialog is shown, so an export never
+  // overlaps a dialog.
+  std::unique_lock dialog(app.picker, std::try_to_lock);
+  if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
+
+  const std::string fileName = "CS2-moments-" + session.ID + ".txt";
+  auto text = buildEditorReport(session);
+  if (!text) return commandFailed(text.error());
+
+  apiResult result;
+  if (app.preview) {
+    result.answer.set("filename", fileName);
+    result.answer.set("text", *text);
+    return result;
+  }
+  auto saved = saveEditorReport(fileName, *text);
+  if (!saved) return commandFailed(saved.error());
+  result.answer.set("path", *saved);
+  return result;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,108 @@
+// The request gate: refuses what does not come from the program's own page,
+// serves the page's files, reads the command body and writes the answer.
+#include <chrono>
+#include <thread>
+
+#include "service/app.h"
+#include "service/embedded_page.h"
+#include "storage/sessions_json.h"
+
+namespace kestrum {
+namespace {
+
+constexpr std::string_view kUnreadableRequest = "Не удалось прочитать запрос.";
+constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+    "connect-src 'self'; object-src 'none'; frame-ancestors 'none'";
+constexpr auto kUpdateExitDelay = std::chrono::milliseconds(250);
+
+gateAnswer plainText(int status, std::string_view text) {
+  gateAnswer answer;
+  answer.status = status;
+  answer.contentType = "text/plain; charset=utf-8";
+  answer.body = std::string(text) + "\n";
+  return answer;
+}
+
+void addSecurityHeaders(gateAnswer& answer) {
+  answer.headers.emplace_back("Cache-Control", "no-store");
+  answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  answer.headers.emplace_back("Content-Security-Policy", std::string(kContentSecurityPolicy));
+}
+
+gateAnswer pageFile(const std::string& path) {
+  const embeddedFile* file = findPageFile(path);
+  if (file == nullptr) return plainText(404, "not found");
+  gateAnswer answer;
+  answer.contentType = std::string(contentTypeOf(file->name));
+  answer.body = std::string(file->content);
+  return answer;
+}
+
+gateAnswer jsonAnswer(int status, std::string body) {
+  gateAnswer answer;
+  answer.status = status;
+  answer.contentType = "application/json; charset=utf-8";
+  answer.body = std::move(body);
+  return answer;
+}
+
+gateAnswer commandAnswer(apiResult result) {
+  if (!result.error) return jsonAnswer(200, result.answer.text());
+  result.answer.set("error", result.error->message());
+  return jsonAnswer(400, result.answer.text());
+}
+
+}  // namespace
+
+gateAnswer App::handle(const gateRequest& request) {
+  if (request.host != host) return plainText(403, "Local application only");
+
+  gateAnswer answer = [&] {
+    if (!request.path.starts_with("/api/")) return pageFile(request.path);
+
+    const bool keyMatches = request.key && *request.key == key;
+    const bool originMatches = request.origin.empty() || request.origin == "http://" + host;
+    if (!keyMatches || !originMatches) return plainText(403, "Forbidden");
+
+    if (request.method == "GET" && request.path == "/api/sessions") {
+      auto text = json::encode(store->list());
+      return jsonAnswer(200, text ? std::move(*text) : std::string());
+    }
+
+    // Only the first JSON value is read, and only from the first kMaxBody
+    // bytes: a value that is not complete within them fails to read.
+    std::optional<action> body;
+    if (request.method == "POST") {
+      if (auto read = readAction(std::string_view(request.body).substr(0, kMaxBody))) {
+        body = std::move(*read);
+      }
+    }
+    if (!body) {
+      apiResponse unreadable;
+      unreadable.set("error", std::string(kUnreadableRequest));
+      return jsonAnswer(400, unreadable.text());
+    }
+
+    const bool install = request.path == "/api/install-update";
+    if (install || request.path == "/api/check-update") {
+      apiResult result = updateAction(request.context, install, body->Version);
+      const bool exitAfterAnswer = install && !result.error && result.answer.isTrue("installing");
+      gateAnswer written = commandAnswer(std::move(result));
+      if (exitAfterAnswer) {
+        written.afterSent = [] {
+          std::thread([] {
+            std::this_thread::sleep_for(kUpdateExitDelay);
+            requestUpdateExit();
+          }).detach();
+        };
+      }
+      return written;
+    }
+    return commandAnswer(dispatch(request.path, *body));
+  }();
+  addSecurityHeaders(answer);
+  return answer;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,92 @@
+// Opening a session, choosing its demo folder and listing it, hiding demos.
+#include <filesystem>
+#include <system_error>
+
+#include "base/path_rules.h"
+#include "base/white_space.h"
+#include "desktop/window.h"
+#include "library/sources.h"
+#include "service/commands.h"
+#include "storage/sessions_json.h"
+
+namespace kestrum {
+namespace {
+
+constexpr std::string_view kFolderNotAbsolute = "Укажи полный путь к папке с демками.";
+constexpr std::string_view kFolderUnavailable = "Папка с демками недоступна.";
+constexpr std::string_view kPickInBrowser = "Введи путь в поле «Папка демок».";
+
+// The saved folders as they stand now.
+std::optional<std::vector<std::string>> savedFolders(const App& app) {
+  return app.store->list().Folders;
+}
+
+bool isFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(toFsPath(path), error);
+}
+
+}  // namespace
+
+apiResult openSession(App& app, const action& request) {
+  auto changed = app.store->change(request.ID, {});
+  apiResult result;
+  result.answer.set("session", changed ? *changed : Session{});
+  result.answer.set("preview", app.preview);
+  result.answer.set("folders", savedFolders(app));
+  return withErrorOf(result, changed);
+}
+
+apiResult setFolder(App& app, const Session& session, const action& request) {
+  const std::string typed = trimSpace(request.Folder);
+  if (!isAbsolutePath(typed)) return commandFailed(std::string(kFolderNotAbsolute));
+  const std::string folder = cleanPath(typed);
+
+  apiResult result;
+  if (folder == session.Folder) {
+    // The same folder again: only check that it is still there.
+    if (!isFolder(folder)) return commandFailed(std::string(kFolderUnavailable));
+  } else {
+    auto sources = listSources(folder);
+    if (!sources) return commandFailed(sources.error());
+    result.answer.set("sources", *sources);
+  }
+
+  const bool remember = request.Remember;
+  auto changed = app.store->change(session.ID, [&](Session& target, sessionData& working) {
+    target.Folder = folder;
+    if (remember) working.rememberFolder(folder);
+  });
+  result.answer.set("session", changed ? *changed : Session{});
+  result.answer.set("folders", savedFolders(app));
+  return withErrorOf(result, changed);
+}
+
+apiResult listFolder(const Session& session) {
+  auto sources = listSources(session.Folder);
+  apiResult result;
+  result.answer.set("sources", sources ? std::optional(*sources) : std::nullopt);
+  return withErrorOf(result, sources);
+}
+
+apiResult pickFolder(App& app, const Session& session) {
+  if (app.preview) return commandFailed(std::string(kPickInBrowser));
+  std::unique_lock dialog(app.picker, std::try_to_lock);
+  if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
+  auto chosen = chooseFolder(session.Folder);
+  apiResult result;
+  result.answer.set("folder", chosen ? *chosen : std::string());
+  return withErrorOf(result, chosen);
+}
+
+apiResult setDemoVisibility(App& app, const Session& session, const Source& demo, bool hidden) {
+  auto changed = app.store->change(session.ID, [&](Session& target, sessionData&) {
+    target.HiddenDemos = hidden ? withEntry(target.HiddenDemos, demo.ID, true)
+                                : withoutEntry(target.HiddenDemos, demo.ID);
+  });
+  apiResult result;
+  result.answer.set("hidden", hidden);
+  return withErrorOf(result, changed);
+}
+
+}  // namespace kestrum

@@ -1,0 +1,76 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "service/socket_io.h"
+
+namespace kestrum {
+
+waitResult waitReadable(socketHandle socket, int timeoutMs) {
+  pollfd entry{socket, POLLIN, 0};
+  for (;;) {
+    int ready = ::poll(&entry, 1, timeoutMs);
+    if (ready > 0) return waitResult::ready;
+    if (ready == 0) return waitResult::timedOut;
+    if (errno != EINTR) return waitResult::failed;
+  }
+}
+
+long receiveSome(socketHandle socket, char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = ::recv(socket, buffer, size, 0);
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
+}
+
+long sendSome(socketHandle socket, const char* data, size_t size) {
+  for (;;) {
+    ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL);
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
+}
+
+bool peerHasClosed(socketHandle socket) {
+  if (waitReadable(socket, 0) != waitResult::ready) return false;
+  char byte;
+  ssize_t n = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void shutdownSocket(socketHandle socket) { ::shutdown(socket, SHUT_RDWR); }
+
+void closeSocket(socketHandle socket) { ::close(socket); }
+
+void clearSocketTimeouts(socketHandle socket) {
+  timeval none{};
+  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+  ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+}
+
+void sendWithoutDelay(socketHandle socket) {
+  int on = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void widenListenBacklog(socketHandle socket) { ::listen(socket, SOMAXCONN); }
+
+void socketAddress(socketHandle socket, bool peer, std::string& ip, int& port) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  int rc = peer ? ::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length)
+                : ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  ip.clear();
+  port = 0;
+  if (rc != 0 || address.ss_family != AF_INET) return;
+  const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+  char text[INET_ADDRSTRLEN] = {};
+  if (::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) != nullptr) ip = text;
+  port = ntohs(v4->sin_port);
+}
+
+}  // namespace kestrum

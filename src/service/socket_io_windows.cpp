@@ -1,0 +1,69 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "service/socket_io.h"
+
+namespace kestrum {
+
+waitResult waitReadable(socketHandle socket, int timeoutMs) {
+  WSAPOLLFD entry{};
+  entry.fd = static_cast<SOCKET>(socket);
+  entry.events = POLLRDNORM;
+  int ready = ::WSAPoll(&entry, 1, timeoutMs);
+  if (ready > 0) return waitResult::ready;
+  if (ready == 0) return waitResult::timedOut;
+  return waitResult::failed;
+}
+
+long receiveSome(socketHandle socket, char* buffer, size_t size) {
+  int n = ::recv(static_cast<SOCKET>(socket), buffer, static_cast<int>(size > 0x7fffffff ? 0x7fffffff : size), 0);
+  return n == SOCKET_ERROR ? -1 : n;
+}
+
+long sendSome(socketHandle socket, const char* data, size_t size) {
+  int n = ::send(static_cast<SOCKET>(socket), data, static_cast<int>(size > 0x7fffffff ? 0x7fffffff : size), 0);
+  return n == SOCKET_ERROR ? -1 : n;
+}
+
+bool peerHasClosed(socketHandle socket) {
+  if (waitReadable(socket, 0) != waitResult::ready) return false;
+  char byte;
+  int n = ::recv(static_cast<SOCKET>(socket), &byte, 1, MSG_PEEK);
+  return n == 0 || n == SOCKET_ERROR;
+}
+
+void shutdownSocket(socketHandle socket) { ::shutdown(static_cast<SOCKET>(socket), SD_BOTH); }
+
+void closeSocket(socketHandle socket) { ::closesocket(static_cast<SOCKET>(socket)); }
+
+void clearSocketTimeouts(socketHandle socket) {
+  DWORD none = 0;
+  ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_RCVTIMEO,
+               reinterpret_cast<const char*>(&none), sizeof none);
+  ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_SNDTIMEO,
+               reinterpret_cast<const char*>(&none), sizeof none);
+}
+
+void sendWithoutDelay(socketHandle socket) {
+  BOOL on = TRUE;
+  ::setsockopt(static_cast<SOCKET>(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+               sizeof on);
+}
+
+void widenListenBacklog(socketHandle socket) { ::listen(static_cast<SOCKET>(socket), SOMAXCONN); }
+
+void socketAddress(socketHandle socket, bool peer, std::string& ip, int& port) {
+  sockaddr_storage address{};
+  int length = sizeof address;
+  int rc = peer ? ::getpeername(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), &length)
+                : ::getsockname(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), &length);
+  ip.clear();
+  port = 0;
+  if (rc != 0 || address.ss_family != AF_INET) return;
+  const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+  char text[INET_ADDRSTRLEN] = {};
+  if (::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) != nullptr) ip = text;
+  port = ntohs(v4->sin_port);
+}
+
+}  // namespace kestrum

@@ -1,0 +1,42 @@
+// The service after start-up: the application object with its listening
+// server, ready to serve. runService drives it; tests start it in-process.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+#include "service/app.h"
+#include "service/http_server.h"
+#include "storage/catalog.h"
+
+namespace kestrum {
+
+class StartedService {
+ public:
+  // Start-up in its order: the data folder (`dataDir`, or the default one),
+  // the session store, the catalog (running `analyze`, or the real analysis
+  // when empty), the listener on 127.0.0.1, the key from the secure random
+  // source, the script path, the update source and the App. `preview` is
+  // true in the browser mode. The first failure is returned unchanged.
+  static Result<std::unique_ptr<StartedService>> start(const std::string& dataDir, bool preview,
+                                                       AnalyzeFunction analyze = {});
+
+  App& app() { return *app_; }
+  // The folder start-up chose, as chosen (not made absolute).
+  const std::string& dataFolder() const { return app_->dataDir; }
+  // "http://" + host + "/#" + key.
+  std::string pageAddress() const { return "http://" + app_->host + "/#" + app_->key; }
+
+  // Serves until close(); see HttpServer::serve.
+  Status serve() { return server_->serve(); }
+  void close() { server_->close(); }
+
+ private:
+  StartedService() = default;
+
+  std::unique_ptr<App> app_;
+  std::unique_ptr<HttpServer> server_;
+};
+
+}  // namespace kestrum
