@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev         # benchmarks only: the JSON reader used before, as the peer
   unicode-data               # letter-case tables for demo names and saved folders
   clang-16 libclang-rt-16-dev  # the fuzzer: std::expected needs clang >= 16 with libstdc++ 12
+  chromium                   # the page's browser tests
 )
 
 missing=()

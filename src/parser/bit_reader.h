@@ -27,6 +27,12 @@ class BitReader {
     return static_cast<uint32_t>(window() & mask(n));
   }
 
+  // Up to 32 bits at bit position `at` (at most sizeBits()), zeros past the
+  // end; the reader does not move.
+  uint32_t peekAt(size_t at, int n) const {
+    return static_cast<uint32_t>((load64(at >> 3) >> (at & 7)) & mask(n));
+  }
+
   // n in 0..32.
   uint32_t read(int n) {
     uint32_t v = peek(n);

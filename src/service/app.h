@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/game_input.h"
+#include "game/game_control.h"
+#include "report/save_report.h"
 #include "service/api.h"
 #include "storage/catalog.h"
 #include "storage/session_store.h"
@@ -19,7 +20,7 @@ namespace kestrum {
 
 // Defined by the units that own them: the pending demo cleanup plan with its
 // mutex, and the configured update source.
-struct demoCleanup;
+class demoCleanup;
 struct updateSource;
 
 // Lets a long command notice that its client has gone away.
@@ -68,11 +69,14 @@ struct App {
 
   std::mutex updateLock;       // one update installation at a time
   bool updateStarted = false;  // an update helper was started; under updateLock
-  std::mutex game;             // one command to the game at a time
-  std::string loaded;          // source ID of the demo last opened; under game
-  WindowHandle gameWindow = 0;  // the game window last used; under game
+  // Game control with its lock `game`, the demo last loaded and the game
+  // window it went to (game/game_control.h). Made before the listener.
+  std::unique_ptr<GameControl> game;
   std::mutex picker;           // one native dialog at a time; only ever tried
   std::shared_ptr<demoCleanup> cleanup;  // the pending cleanup plan
+  // The export's save dialog; empty means the window's native one. Tests
+  // put a stand-in here.
+  SaveDialog saveDialog;
 
   // The request gate: the server's only handler.
   gateAnswer handle(const gateRequest& request);

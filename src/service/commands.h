@@ -34,7 +34,8 @@ apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, con
 // save dialog that writes it (the saved path, "" when cancelled).
 apiResult exportReport(App& app, const Session& session);
 Result<std::string> buildEditorReport(const Session& session);
-Result<std::string> saveEditorReport(const std::string& fileName, const std::string& text);
+Result<std::string> saveEditorReport(App& app, const std::string& fileName,
+                                     const std::string& text);
 
 // Game commands (game_commands.cpp).
 apiResult openDemoInGame(App& app, const Source& demo);

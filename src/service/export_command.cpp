@@ -28,7 +28,7 @@ apiResult exportReport(App& app, const Session& session) {
     result.answer.set("text", *text);
     return result;
   }
-  auto saved = saveEditorReport(fileName, *text);
+  auto saved = saveEditorReport(app, fileName, *text);
   if (!saved) return commandFailed(saved.error());
   result.answer.set("path", *saved);
   return result;

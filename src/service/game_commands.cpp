@@ -1,14 +1,30 @@
-// Stands in for the game commands until game control is part of the build.
+// Opening a demo and playing a moment in the running game: the answer
+// {"ok": true}, or the error with the console text when the failure came
+// after the game lock was taken.
 #include "service/commands.h"
 
 namespace kestrum {
+namespace {
 
-apiResult openDemoInGame(App&, const Source&) {
-  return commandFailed("opening demos in the game is not available in this build yet");
+apiResult answerOf(GameOutcome outcome) {
+  apiResult result;
+  if (outcome.status) {
+    result.answer.set("ok", true);
+    return result;
+  }
+  if (outcome.command) result.answer.set("command", *outcome.command);
+  result.error = std::move(outcome.status).error();
+  return result;
 }
 
-apiResult playMomentInGame(App&, const Source&, const Moment&) {
-  return commandFailed("playing moments in the game is not available in this build yet");
+}  // namespace
+
+apiResult openDemoInGame(App& app, const Source& demo) {
+  return answerOf(app.game->openDemo(demo));
+}
+
+apiResult playMomentInGame(App& app, const Source& demo, const Moment& moment) {
+  return answerOf(app.game->playMoment(demo, moment));
 }
 
 }  // namespace kestrum

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/path_rules.h"
+#include "cleanup/demo_cleanup.h"
 #include "desktop/window.h"
 #include "service/data_folder.h"
 #include "service/serving_log.h"
@@ -66,12 +67,16 @@ Result<std::unique_ptr<StartedService>> StartedService::start(const std::string&
     KESTRUM_TRY_ASSIGN(app->catalog, newCatalog(toFsPath(folder)));
   }
 
+  // Ready before the listener: a request may come as soon as it exists.
+  app->scriptPath = absoluteScriptPath(folder);
+  app->game = std::make_unique<GameControl>(app->scriptPath);
+  app->cleanup = std::make_shared<demoCleanup>();
+
   App* shared = app.get();
   KESTRUM_TRY_ASSIGN(auto server, HttpServer::listenOnLoopback(
                                       [shared](const gateRequest& request) { return shared->handle(request); }));
   // A failure here closes the listener with `server`.
   KESTRUM_TRY_ASSIGN(app->key, randomKey());
-  app->scriptPath = absoluteScriptPath(folder);
   app->host = "127.0.0.1:" + std::to_string(server->port());
   app->preview = preview;
   app->dataDir = folder;
