@@ -137,7 +137,7 @@ Status DemoParser::command(const Command& cmd) {
       KESTRUM_TRY(packet(data));
       bool frame = cmd.type == kDemPacket;
       if (frame) ++stats_.packets;
-      rounds_.finishCommand(frame);
+      rounds_.finishCommand(commandTick_, frame);
       return {};
     }
     default:

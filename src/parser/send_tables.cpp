@@ -288,7 +288,7 @@ kestrum::Status SendTables::readSendTables(std::span<const uint8_t> payload) {
   }
 
   roundsFromRules_ = false;
-  if (const Serializer* rules = find("CCSGameRules")) {
+  if (const Serializer* rules = find(std::string(kGameRulesSerializer))) {
     bool start = false, end = false;
     for (Prop p : rules->props) {
       start = start || p == kPropRoundStartCount;
@@ -317,11 +317,8 @@ kestrum::Status SendTables::readClassInfo(std::span<const uint8_t> payload) {
     if (id >= static_cast<int32_t>(classes_.size())) classes_.resize(id + 1);
     EntityClass& ec = classes_[id];
     ec.serializer = find(name);
-    if (name == "CCSPlayerController") ec.kind = EntityKind::Controller;
-    else if (name == "CCSPlayerPawn") ec.kind = EntityKind::PlayerPawn;
-    else if (name == "CCSObserverPawn") ec.kind = EntityKind::ObserverPawn;
-    else if (name == "CCSTeam") ec.kind = EntityKind::Team;
-    else if (name == "CCSGameRulesProxy") ec.kind = EntityKind::GameRulesProxy;
+    for (const TrackedClass& tracked : kTrackedClasses)
+      if (name == tracked.name) ec.kind = tracked.kind;
     ec.name = std::move(name);
   }
   if (m.error()) return fail("corrupt class info");

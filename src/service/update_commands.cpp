@@ -1,7 +1,7 @@
 // The update check and installation as far as this build has them: without
 // an update source, updates are off and both answer so at once.
 #include "desktop/window.h"
-#include "main/version.h"
+#include "base/version.h"
 #include "service/app.h"
 
 namespace kestrum {
