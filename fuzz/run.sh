@@ -5,8 +5,8 @@
 # writes the project's own seed corpus, adds the real sample demos as extra
 # seeds when the shared demo folder is present, and keeps the growing corpus
 # in fuzz/corpus-work/ (not committed). Crashes land in build-fuzz/artifacts/.
-# FUZZ_MAX_LEN (default 1048576) caps the input size; a small cap runs far
-# more inputs per second on the small seeds.
+# Inputs are capped at 64 KiB and 1 MiB in turns; FUZZ_MAX_LEN sets one cap
+# for the whole run instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -37,6 +37,23 @@ if [ -d "$shared" ]; then
   [ -d "$shared/not_cs2" ] && extra+=("$shared/not_cs2")
 fi
 
-exec nice -n 10 "$build/fuzz/dem_parse_fuzzer" "$work" "$seeds" "${extra[@]}" \
-  -max_total_time="$seconds" -max_len="${FUZZ_MAX_LEN:-1048576}" -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$build/artifacts/" -print_final_stats=1
+# The input cap alternates: a small one runs many inputs per second on the
+# small seeds, the large one lets whole demos through. Both get time even in
+# a short run; long runs switch every five minutes.
+caps=(65536 1048576)
+[ -n "${FUZZ_MAX_LEN:-}" ] && caps=("$FUZZ_MAX_LEN")
+slice=$(( seconds / ${#caps[@]} ))
+[ "$slice" -gt 300 ] && slice=300
+[ "$slice" -lt 1 ] && slice=1
+left=$seconds
+turn=0
+while [ "$left" -gt 0 ]; do
+  cap=${caps[$(( turn % ${#caps[@]} ))]}
+  run=$(( left < slice ? left : slice ))
+  echo "fuzz/run.sh: ${run}s with inputs up to $cap bytes"
+  nice -n 10 "$build/fuzz/dem_parse_fuzzer" "$work" "$seeds" "${extra[@]}" \
+    -max_total_time="$run" -max_len="$cap" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/artifacts/" -print_final_stats=1
+  left=$(( left - run ))
+  turn=$(( turn + 1 ))
+done

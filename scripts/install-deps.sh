@@ -12,6 +12,10 @@ packages=(
   nlohmann-json3-dev         # benchmarks only: the JSON reader used before, as the peer
   unicode-data               # letter-case tables for demo names and saved folders
   clang-16 libclang-rt-16-dev  # the fuzzer: std::expected needs clang >= 16 with libstdc++ 12
+  libwebkit2gtk-4.1-dev      # the program's window on Linux (WebKitGTK, GTK 3 dialogs)
+  libx11-dev libxtst-dev     # game control on Linux: the game's X window, keys through XTest
+  xvfb xdotool               # the window and game-input tests run on a private X server
+  chromium                   # the page's browser tests
 )
 
 missing=()

@@ -85,9 +85,11 @@ if grep -qiE 'DLL Name: (libstdc|libgcc|libwinpthread)' <<<"$headers"; then
 else
   say "ok: $exe needs only system DLLs"
 fi
+# The version is set once, as the project version in CMakeLists.txt.
+want=$(sed -n 's/^project([a-z0-9_]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 version=$(wine "$exe" -version 2>/dev/null | od -An -c | tr -s ' ')
-if [ "$version" = " 1 . 0 . 0 \n" ]; then
-  say "ok: cs2-kestrum.exe -version prints 1.0.0 and a line feed"
+if [ -n "$want" ] && [ "$version" = "$(printf '%s\n' "$want" | od -An -c | tr -s ' ')" ]; then
+  say "ok: cs2-kestrum.exe -version prints $want and a line feed"
 else
   say "FAIL: cs2-kestrum.exe -version printed:$version"; failed=1
 fi

@@ -18,6 +18,7 @@
 
 #include "parser/parser.h"
 #include "analysis/analysis.h"
+#include "base/path_rules.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     }
     totalBare += bare;
     totalAnalysis += analysed;
-    const std::string name = file.substr(file.find_last_of("/\\") + 1);
+    const std::string name(kestrum::lastPathElement(file));
     std::printf("%-36s %10.2f %10.2f %+7.2f%%  %s\n", name.c_str(), bare, analysed,
                 100 * (analysed / bare - 1), result.c_str());
   }

@@ -128,13 +128,13 @@ std::string replaceInvalidUtf8(std::string_view text) {
   std::string fixed;
   size_t copied = 0;
   for (size_t i = 0; i < text.size();) {
-    const size_t length = kestrum::json::utf8SequenceLength(text, i);
+    const size_t length = kestrum::utf8SequenceLength(text, i);
     if (length != 0) {
       i += length;
       continue;
     }
     fixed.append(text, copied, i - copied);
-    fixed.append(kestrum::json::kReplacementCharacter);
+    fixed.append(kestrum::kReplacementCharacter);
     copied = ++i;
   }
   if (copied != 0) fixed.append(text, copied, text.size() - copied);

@@ -73,7 +73,7 @@ inline Error rangeError(const Value&, const struct Step*, std::string_view type)
 inline Error timeError(Error cause, const struct Step*) {
   return Error::wrap("json: not a point in time: %w", std::move(cause));
 }
-using kestrum::json::detail::equalFold;
+using kestrum::equalFold;
 
 
 // Where the reader is, for messages like `moments[2].kills[0].tick`; lives on

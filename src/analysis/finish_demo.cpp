@@ -4,6 +4,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "base/path_rules.h"
+
 namespace kestrum {
 namespace {
 
@@ -37,11 +39,7 @@ bool comesBefore(const Moment& a, const Moment& b) {
 }  // namespace
 
 std::string nameWithoutExtension(std::string_view name) {
-  for (size_t i = name.size(); i-- > 0;) {
-    if (name[i] == '/' || name[i] == '\\') break;
-    if (name[i] == '.') return std::string(name.substr(0, i));
-  }
-  return std::string(name);
+  return std::string(name.substr(0, name.size() - pathExtension(name).size()));
 }
 
 void finishDemo(Demo& demo, std::set<std::string> teamNames) {

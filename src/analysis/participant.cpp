@@ -20,7 +20,7 @@ std::string participant::steamID() const {
 participant playerInfo(const dem::GameState& state, const std::optional<dem::Player>& player) {
   if (!player || (player->side != dem::kSideT && player->side != dem::kSideCT)) return {};
   participant p;
-  p.id = player->steamId;
+  p.id = player->steamID;
   if (p.id == 0 && player->userId >= 0) p.id = static_cast<uint64_t>(player->userId) + 1;
   p.name = player->name;
   p.side = static_cast<uint8_t>(player->side);

@@ -118,6 +118,15 @@ bool isAbsolutePath(std::string_view path, PathStyle style) {
   return path.size() > volume && isSeparator(path[volume], style);
 }
 
+std::string_view lastPathElement(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    path.remove_prefix(2);
+  }
+  if (const size_t sep = path.find_last_of("\\/"); sep != std::string_view::npos) path.remove_prefix(sep + 1);
+  return path;
+}
+
 std::string_view pathExtension(std::string_view name) {
   for (size_t i = name.size(); i > 0; --i) {
     const char c = name[i - 1];

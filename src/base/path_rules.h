@@ -42,6 +42,12 @@ std::string joinPath(std::string_view folder, std::string_view name,
 // ("\\host\share"). Posix: a leading '/'.
 bool isAbsolutePath(std::string_view path, PathStyle style = kNativeStyle);
 
+// The last element of `path`: what follows its last '/' or '\', or its drive
+// prefix such as "C:" ("C:a.dem" gives "a.dem"); the whole path when it has
+// neither. Both separators count on either style, since the names shown are
+// those of Windows paths. "demos\" gives "".
+std::string_view lastPathElement(std::string_view path);
+
 // The part of `name` from its last '.' to the end, or "" when there is none.
 // A '.' followed later by '/' or '\' does not count, on either style.
 std::string_view pathExtension(std::string_view name);

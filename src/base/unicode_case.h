@@ -18,9 +18,14 @@ char32_t lowerRune(char32_t c);
 char32_t foldRune(char32_t c);
 
 // `text` with every code point lower-cased; invalid bytes become U+FFFD.
+// Used to order names (the demos of a folder), never to compare them.
 std::string toLowerText(std::string_view text);
 
-// True when `a` and `b` are equal under simple case folding.
+// True when `a` and `b` are equal under simple case folding: the program's
+// one rule for "without regard to letter case". It serves saved folder paths
+// (Windows folders), the ".dem" extension, and JSON member names against a
+// record's field names (there only the Kelvin sign and the long s fold into
+// the plain ASCII letters k and s).
 bool equalFold(std::string_view a, std::string_view b);
 
 }  // namespace kestrum

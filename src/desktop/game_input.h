@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
+#include "desktop/keyboard_input.h"
 
 namespace kestrum {
 
@@ -19,6 +21,14 @@ bool isGameWindow(WindowHandle window);
 
 // Whether HLAE's hook module is loaded into the game behind the window.
 bool hasHLAE(WindowHandle window);
+
+// Plays the records into the game when its window is in front: fails with
+// "CS2 потеряла фокус. ..." when it is not, "Windows не приняла ввод ..." when
+// the system takes fewer records than given.
+Status sendKeys(WindowHandle window, const std::vector<keyboardInput>& records);
+
+// Types one line (as Unicode characters) and Enter with one sendKeys.
+Status consoleLine(WindowHandle window, const std::string& line);
 
 // Brings the game to the front, opens the console and types the first line,
 // the second (when not empty) and, with HLAE loaded, the HLAE line (when not

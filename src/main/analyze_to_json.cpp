@@ -1,11 +1,12 @@
 #include "analysis/analysis.h"
+#include "base/path_rules.h"
 #include "main/parse_mode.h"
 #include "storage/records_json.h"
 
 namespace kestrum {
 
 Result<std::string> analyzeToJSON(const std::string& path) {
-  KESTRUM_TRY_ASSIGN(Demo demo, analyzeDemo("analysis", demoFileName(path), path));
+  KESTRUM_TRY_ASSIGN(Demo demo, analyzeDemo("analysis", std::string(lastPathElement(path)), path));
   return json::encode(demo);
 }
 

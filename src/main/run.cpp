@@ -8,7 +8,7 @@
 #include "main/parse_mode.h"
 #include "service/service.h"
 #include "update/update_install.h"
-#include "main/version.h"
+#include "base/version.h"
 
 namespace kestrum {
 namespace {

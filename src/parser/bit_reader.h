@@ -27,6 +27,12 @@ class BitReader {
     return static_cast<uint32_t>(window() & mask(n));
   }
 
+  // Up to 32 bits at bit position `at` (at most sizeBits()), zeros past the
+  // end; the reader does not move.
+  uint32_t peekAt(size_t at, int n) const {
+    return static_cast<uint32_t>((load64(at >> 3) >> (at & 7)) & mask(n));
+  }
+
   // n in 0..32.
   uint32_t read(int n) {
     uint32_t v = peek(n);
@@ -124,8 +130,10 @@ class BitReader {
     return static_cast<int32_t>((u >> 1) ^ (0u - (u & 1)));
   }
 
-  // Copies n bytes (any alignment) to out.
+  // Copies n bytes (any alignment) to out; `out` may be null when n is 0
+  // (the data of an empty vector).
   void readBytes(uint8_t* out, size_t n) {
+    if (n == 0) return;
     if ((pos_ & 7) == 0 && n * 8 <= bitsLeft()) {
       std::memcpy(out, data_ + (pos_ >> 3), n);
       pos_ += n * 8;

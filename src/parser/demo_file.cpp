@@ -112,24 +112,30 @@ kestrum::Status DemoFile::skipPayload() {
   return {};
 }
 
-kestrum::Status DemoFile::readPayload(Command& cmd) {
+kestrum::Status DemoFile::readPayload(Command& cmd, std::vector<uint8_t>* into) {
   if (pendingSize_ > kMaxCommandBytes) return fail("command payload too large");
-  raw_.resize(pendingSize_);
-  if (pendingSize_ > 0 && !in_->read(reinterpret_cast<char*>(raw_.data()), static_cast<std::streamsize>(pendingSize_)))
+  // The bytes go to the end of `into` when given, else to the own buffers.
+  std::vector<uint8_t>& raw = !compressed_ && into ? *into : raw_;
+  size_t rawAt = &raw == into ? into->size() : 0;
+  raw.resize(rawAt + pendingSize_);
+  if (pendingSize_ > 0 &&
+      !in_->read(reinterpret_cast<char*>(raw.data() + rawAt), static_cast<std::streamsize>(pendingSize_)))
     return fail("command payload runs past the end of the file");
   pos_ += pendingSize_;
   if (!compressed_) {
-    cmd.payload = raw_;
+    cmd.payload = {raw.data() + rawAt, static_cast<size_t>(pendingSize_)};
     return {};
   }
+  std::vector<uint8_t>& inflated = into ? *into : inflated_;
+  size_t at = into ? into->size() : 0;
   size_t length = 0;
   const char* src = reinterpret_cast<const char*>(raw_.data());
   if (!snappy::GetUncompressedLength(src, raw_.size(), &length) || length > kMaxCommandBytes)
     return fail("corrupt compressed command");
-  inflated_.resize(length);
-  if (!snappy::RawUncompress(src, raw_.size(), reinterpret_cast<char*>(inflated_.data())))
+  inflated.resize(at + length);
+  if (!snappy::RawUncompress(src, raw_.size(), reinterpret_cast<char*>(inflated.data() + at)))
     return fail("corrupt compressed command");
-  cmd.payload = {inflated_.data(), length};
+  cmd.payload = {inflated.data() + at, length};
   return {};
 }
 

@@ -38,15 +38,17 @@ class DemoFile {
 
   // Reads the next command. Returns false at the end of the file. Commands
   // whose type `wanted` rejects are skipped without reading their payload.
+  // With `into`, the payload is appended there (and stays valid until that
+  // buffer next grows or changes) instead of kept in the reader's buffers.
   template <class Wanted>
-  kestrum::Result<bool> next(Command& cmd, Wanted&& wanted) {
+  kestrum::Result<bool> next(Command& cmd, Wanted&& wanted, std::vector<uint8_t>* into = nullptr) {
     if (!readHeader(cmd)) return headerResult();
     if (!wanted(cmd.type)) {
       KESTRUM_TRY(skipPayload());
       cmd.payload = {};
       return true;
     }
-    KESTRUM_TRY(readPayload(cmd));
+    KESTRUM_TRY(readPayload(cmd, into));
     return true;
   }
 
@@ -57,7 +59,7 @@ class DemoFile {
   bool readHeader(Command& cmd);
   kestrum::Result<bool> headerResult();
   kestrum::Status skipPayload();
-  kestrum::Status readPayload(Command& cmd);
+  kestrum::Status readPayload(Command& cmd, std::vector<uint8_t>* into);
   bool readVarint(uint32_t& out);
 
   // Serves a memory buffer to the same reading code as a file.

@@ -5,6 +5,7 @@
 
 #include "parser/message_ids.h"
 #include "parser/proto_reader.h"
+#include "parser/read_ahead.h"
 
 namespace dem {
 
@@ -50,18 +51,22 @@ Status DemoParser::loop(const SetupFn& setup, bool floorOnly) {
   if (setup) setup(*this);
   Command cmd;
   bool stopped = false;
+  auto wanted = [floorOnly](uint32_t type) {
+    if (floorOnly) return true;
+    switch (type) {
+      case kDemFileHeader: case kDemFileInfo: case kDemSendTables: case kDemClassInfo:
+      case kDemStringTables: case kDemPacket: case kDemSignonPacket:
+        return true;
+      default:
+        return false;  // full packets repeat what the stream already built
+    }
+  };
+  // A parse reads and decompresses on a second thread, ahead of the
+  // decoding here; the floor stays the cost of reading on one thread.
+  std::optional<ReadAhead> ahead;
+  if (!floorOnly) ahead.emplace(file_, wanted);
   for (;;) {
-    auto wanted = [&](uint32_t type) {
-      if (floorOnly) return true;
-      switch (type) {
-        case kDemFileHeader: case kDemFileInfo: case kDemSendTables: case kDemClassInfo:
-        case kDemStringTables: case kDemPacket: case kDemSignonPacket:
-          return true;
-        default:
-          return false;  // full packets repeat what the stream already built
-      }
-    };
-    KESTRUM_TRY_ASSIGN(bool more, file_.next(cmd, wanted));
+    KESTRUM_TRY_ASSIGN(bool more, ahead ? ahead->next(cmd) : file_.next(cmd, wanted));
     if (!more) break;
     ++stats_.commands;
     if (cmd.type == kDemStop) stopped = true;
@@ -132,7 +137,7 @@ Status DemoParser::command(const Command& cmd) {
       KESTRUM_TRY(packet(data));
       bool frame = cmd.type == kDemPacket;
       if (frame) ++stats_.packets;
-      rounds_.finishCommand(frame);
+      rounds_.finishCommand(commandTick_, frame);
       return {};
     }
     default:

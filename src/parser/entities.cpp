@@ -14,15 +14,14 @@ namespace {
 // is corrupt data trying to make the path list huge.
 constexpr size_t kMaxPathsPerRecord = 1 << 17;
 
-const FieldDecoder kLengthDecoder{};  // unsigned varint: a vector's new length
-
 }  // namespace
 
-Entities::Entities() : table_(kMaxEntities) { steps_.reserve(1024); }
+Entities::Entities() : table_(kMaxEntities), actions_(256), opTable_(fieldPathDecodeTable()) {}
 
 void Entities::clear() {
   for (auto& e : table_) e.reset();
   classBaselines_.clear();
+  memos_.clear();
   live_ = 0;
   sawFullSnapshot_ = false;
 }
@@ -37,28 +36,6 @@ const Entity* Entities::byEventHandle(int64_t handle) const {
   auto v = static_cast<uint64_t>(handle);
   const Entity* e = get(static_cast<int64_t>(v & 0x3FFF));
   return e && (e->serial & 0x3FF) == ((v >> 15) & 0x3FF) ? e : nullptr;
-}
-
-bool Entities::resolveSimple(const Entity& e, const FieldPath& path, Step& step) {
-  const Serializer* s;
-  if (path.len == 1) {
-    s = e.cls->serializer;
-  } else {
-    // Same parent as the previous path, not inside a vector: the walk would
-    // only repeat its last step.
-    int last = path.len - 1;
-    if (!cache_.valid || cache_.path.len != path.len || cache_.element[static_cast<size_t>(last)]) return false;
-    for (int i = 0; i < last; ++i)
-      if (cache_.path.v[static_cast<size_t>(i)] != path.v[static_cast<size_t>(i)]) return false;
-    s = cache_.serializer[static_cast<size_t>(last)];
-  }
-  auto index = static_cast<uint32_t>(path.last());
-  if (index >= s->fields.size() || s->fields[index]->model != FieldModel::Simple) return false;
-  step.decoder = &s->fields[index]->decoder;
-  step.prop = s->props[index];
-  step.polymorphic = nullptr;
-  if (path.len > 1) cache_.path.last() = path.last();
-  return true;
 }
 
 bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecoder*& decoder, Prop& prop,
@@ -142,47 +119,102 @@ bool Entities::resolve(const Entity& e, const FieldPath& path, const FieldDecode
   return false;
 }
 
-kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
-  if (!e.cls || !e.cls->serializer) return fail("entity of a class without serializer");
-  // Paths are resolved as they are read. Only once a path names a
-  // polymorphic pointer, whose value (read later) can change the fields
-  // below it, are the remaining paths kept and resolved at value time.
-  steps_.clear();
-  paths_.clear();
-  cache_.valid = false;
-  bool late = false;
-  size_t count = 0;
-  FieldPath fp;
-  fp.v[0] = -1;
-  fp.len = 1;
-  const uint16_t* table = fieldPathDecodeTable();
-  for (;;) {
-    if (r.overflowed()) return fail("entity data runs past the end");
-    FieldPathOp op = readFieldPathOp(r, table);
-    if (op == FieldPathOp::PlusOne) {
-      fp.last() = static_cast<int32_t>(int64_t{fp.last()} + 1);  // by far the most common op
-    } else if (op == FieldPathOp::FieldPathEncodeFinish) {
-      break;
-    } else if (!applyFieldPathOp(op, fp, r)) {
-      return fail("corrupt field path");
-    }
-    if (count++ >= kMaxPathsPerRecord) return fail("too many field paths in one record");
-    if (late) {
-      paths_.push_back(fp);
+bool Entities::descend(const Entity& e, const FieldPath& fp, int& ready) {
+  for (int d = ready; d < fp.len; ++d) {
+    const Level& up = levels_[static_cast<size_t>(d - 1)];
+    Level& level = levels_[static_cast<size_t>(d)];
+    level = Level{};
+    if (up.table) {
+      const auto& plans = fieldPlans(*up.table);
+      level.fields = plans.data();
+      level.count = static_cast<uint32_t>(plans.size());
+      ready = d + 1;
       continue;
     }
-    Step& step = steps_.emplace_back();
-    if (!resolveSimple(e, fp, step) && !resolve(e, fp, step.decoder, step.prop, step.polymorphic))
-      return fail("field path outside the fields of " + e.cls->name);
-    late = step.polymorphic != nullptr;
+    auto index = static_cast<uint32_t>(fp.v[static_cast<size_t>(d - 1)]);
+    if (!up.fields || index >= up.count) return false;
+    const FieldPlan& f = up.fields[index];
+    switch (f.model) {
+      case FieldModel::Simple: return false;
+      case FieldModel::FixedArray:
+      case FieldModel::VarArray:
+        if (d != fp.len - 1) return false;
+        level.element = &f.element;
+        break;
+      case FieldModel::FixedTable: {
+        const Serializer* child = f.child;
+        if (f.own.polymorphic) memoizable_ = false;
+        if (f.own.polymorphic)
+          for (const auto& [field, chosen] : e.polymorphic)
+            if (field == f.field) child = chosen;
+        const auto& plans = fieldPlans(*child);
+        level.fields = plans.data();
+        level.count = static_cast<uint32_t>(plans.size());
+        break;
+      }
+      case FieldModel::VarTable: level.table = f.child; break;
+    }
+    ready = d + 1;
   }
-  for (const Step& step : steps_) {
-    if (step.prop == kPropNone && step.polymorphic == nullptr) {
-      skipValue(*step.decoder, r);  // most values: nothing keeps them
-    } else {
-      decodeStep(e, step, r);
+  return true;
+}
+
+inline const ValuePlan* Entities::planOf(const Entity& e, const FieldPath& fp, int& ready) {
+  if (ready < fp.len && !descend(e, fp, ready)) return nullptr;
+  const Level& level = levels_[static_cast<size_t>(fp.len - 1)];
+  if (level.element) return level.element;
+  auto index = static_cast<uint32_t>(fp.last());
+  if (index >= level.count) return nullptr;  // also a vector element's level (count 0)
+  const ValuePlan* plan = &level.fields[index].own;
+  return plan->decoder ? plan : nullptr;
+}
+
+namespace {
+
+// Limits of what a memo keeps, so that its memory stays small.
+constexpr size_t kMaxMemoBits = 2048;
+constexpr size_t kMaxMemoActions = 128;
+
+bool samePathBits(const BitReader& r, size_t bits, const std::vector<uint32_t>& words) {
+  if (bits == 0 || bits > r.bitsLeft()) return false;
+  size_t at = r.position();
+  size_t i = 0;
+  for (; bits >= 32; bits -= 32, at += 32, ++i)
+    if (r.peekAt(at, 32) != words[i]) return false;
+  return bits == 0 || r.peekAt(at, static_cast<int>(bits)) == words[i];
+}
+
+}  // namespace
+
+kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
+  if (!e.cls || !e.cls->serializer) return fail("entity of a class without serializer");
+  RecordMemo* memo = nullptr;
+  if (e.classId >= 0 && static_cast<size_t>(e.classId) < (1u << 16)) {
+    if (static_cast<size_t>(e.classId) >= memos_.size()) memos_.resize(static_cast<size_t>(e.classId) + 1);
+    memo = &memos_[static_cast<size_t>(e.classId)];
+    if (memo->cls == e.cls && memo->generation == generation_ && samePathBits(r, memo->bits, memo->words)) {
+      r.skip(memo->bits);
+      readValues(e, r, memo->actions.data(), memo->actions.data() + memo->actions.size());
+      if (r.overflowed()) return fail("entity data runs past the end");
+      return {};
     }
   }
+  size_t start = r.position();
+  size_t count = 0;
+  KESTRUM_TRY(readPaths(e, r, count));
+  size_t bits = r.position() - start;
+  if (memo && memoizable_ && paths_.empty() && bits <= kMaxMemoBits && count <= kMaxMemoActions) {
+    memo->cls = e.cls;
+    memo->generation = generation_;
+    memo->bits = bits;
+    memo->words.resize((bits + 31) / 32);
+    for (size_t i = 0; i < memo->words.size(); ++i)
+      memo->words[i] = r.peekAt(start + 32 * i, static_cast<int>(std::min<size_t>(32, bits - 32 * i)));
+    memo->actions.assign(actions_.begin(), actions_.begin() + static_cast<ptrdiff_t>(count));
+  } else if (memo) {
+    memo->cls = nullptr;
+  }
+  readValues(e, r, actions_.data(), actions_.data() + count);
   for (const FieldPath& path : paths_) {
     Step step;
     if (!resolve(e, path, step.decoder, step.prop, step.polymorphic))
@@ -190,6 +222,133 @@ kestrum::Status Entities::readFields(Entity& e, BitReader& r) {
     decodeStep(e, step, r);
   }
   if (r.overflowed()) return fail("entity data runs past the end");
+  return {};
+}
+
+void Entities::readValues(Entity& e, BitReader& r, const Action* begin, const Action* end) {
+  for (const Action* a = begin; a != end; ++a) {
+    const ValuePlan& plan = *a->plan;
+    if (!plan.read) {
+      if (plan.skip == SkipKind::Varint) {
+        for (uint32_t n = a->bits; n > 0; --n) r.skipVarUint32();
+      } else {
+        skipBy(plan.skip, a->bits, *plan.decoder, r);
+      }
+    } else {
+      decodeStep(e, Step{plan.decoder, plan.prop, plan.polymorphic}, r);
+    }
+  }
+}
+
+// Reads the paths of one record up to its end marker into actions_ (and
+// paths_ once a pointer of a chosen type makes later paths wait).
+kestrum::Status Entities::readPaths(Entity& e, BitReader& r, size_t& actionCount) {
+  memoizable_ = true;
+  // Paths are resolved as they are read. Only once a path names a
+  // polymorphic pointer, whose value (read later) can change the fields
+  // below it, are the remaining paths kept and resolved at value time.
+  paths_.clear();
+  if (!slowPlans_.empty()) slowPlans_.clear();
+  cache_.valid = false;
+  const Serializer* root = e.cls->serializer;
+  const auto& rootPlans = fieldPlans(*root);
+  levels_[0] = Level{rootPlans.data(), static_cast<uint32_t>(rootPlans.size())};
+  int ready = 1;  // levels_[0, ready) belong to the current path
+  Action* out = actions_.data();
+  Action* outEnd = out + actions_.size();
+  uint8_t lastMerge = 0;
+  bool late = false;
+  size_t count = 0;
+  FieldPath fp;
+  fp.v[0] = -1;
+  fp.len = 1;
+  const uint16_t* table = opTable_;
+  auto addLast = [&](int64_t delta) { fp.last() = static_cast<int32_t>(fp.last() + delta); };
+  for (;;) {
+    if (r.overflowed()) return fail("entity data runs past the end");
+    FieldPathOp op = readFieldPathOp(r, table);
+    // The operations real records are made of, inline; levels below a
+    // changed component no longer apply.
+    switch (op) {
+      case FieldPathOp::PlusOne: addLast(1); break;
+      case FieldPathOp::PlusTwo: addLast(2); break;
+      case FieldPathOp::PlusThree: addLast(3); break;
+      case FieldPathOp::PlusFour: addLast(4); break;
+      case FieldPathOp::PlusN: addLast(int64_t{r.readUBitVarFP()} + 5); break;
+      case FieldPathOp::PopAllButOnePlusOne:
+      case FieldPathOp::PopAllButOnePlusN:
+      case FieldPathOp::PopAllButOnePlusNPack3Bits:
+      case FieldPathOp::PopAllButOnePlusNPack6Bits: {
+        while (fp.len > 1) fp.v[static_cast<size_t>(--fp.len)] = 0;
+        ready = 1;
+        int64_t delta = op == FieldPathOp::PopAllButOnePlusOne ? 0
+                        : op == FieldPathOp::PopAllButOnePlusN ? int64_t{r.readUBitVarFP()}
+                        : op == FieldPathOp::PopAllButOnePlusNPack3Bits ? int64_t{r.read(3)}
+                                                                      : int64_t{r.read(6)};
+        addLast(delta + 1);
+        break;
+      }
+      case FieldPathOp::PushOneLeftDeltaNRightZero:
+      case FieldPathOp::PushOneLeftDeltaNRightNonZero:
+      case FieldPathOp::PushOneLeftDeltaNRightNonZeroPack6Bits: {
+        // The pushed level hangs below the changed last component, which is
+        // past `ready`, so no level goes stale.
+        if (fp.len >= kMaxFieldPathDepth) return fail("corrupt field path");
+        int64_t left, right;
+        if (op == FieldPathOp::PushOneLeftDeltaNRightZero) {
+          left = r.readUBitVarFP();
+          right = 0;
+        } else if (op == FieldPathOp::PushOneLeftDeltaNRightNonZero) {
+          left = int64_t{r.readUBitVarFP()} + 2;
+          right = int64_t{r.readUBitVarFP()} + 1;
+        } else {
+          left = int64_t{r.read(3)} + 2;
+          right = int64_t{r.read(3)} + 1;
+        }
+        addLast(left);
+        fp.v[static_cast<size_t>(fp.len++)] = static_cast<int32_t>(right);
+        break;
+      }
+      case FieldPathOp::FieldPathEncodeFinish: goto values;
+      default: {
+        FieldPath before = fp;
+        if (!applyFieldPathOp(op, fp, r)) return fail("corrupt field path");
+        int common = 0;
+        int shorter = std::min(before.len, fp.len);
+        while (common < shorter && before.v[static_cast<size_t>(common)] == fp.v[static_cast<size_t>(common)])
+          ++common;
+        ready = std::min(ready, common + 1);
+      }
+    }
+    if (count++ >= kMaxPathsPerRecord) return fail("too many field paths in one record");
+    if (late) {
+      paths_.push_back(fp);
+      continue;
+    }
+    const ValuePlan* plan = planOf(e, fp, ready);
+    if (!plan) [[unlikely]] {
+      memoizable_ = false;
+      Step step;
+      if (!resolve(e, fp, step.decoder, step.prop, step.polymorphic))
+        return fail("field path outside the fields of " + e.cls->name);
+      plan = &slowPlans_.emplace_back(planValue(step.decoder, step.prop, step.polymorphic));
+    }
+    if (plan->merge != 0 && plan->merge == lastMerge) {
+      out[-1].bits += plan->bits;
+      continue;
+    }
+    if (out == outEnd) [[unlikely]] {
+      size_t used = actions_.size();
+      actions_.resize(used * 2);
+      out = actions_.data() + used;
+      outEnd = actions_.data() + actions_.size();
+    }
+    *out++ = Action{plan, plan->bits};
+    lastMerge = plan->merge;
+    late = plan->polymorphic != nullptr;
+  }
+values:
+  actionCount = static_cast<size_t>(out - actions_.data());
   return {};
 }
 
@@ -285,6 +444,7 @@ kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, c
   }
   if (m.error()) return fail("corrupt packet entities");
   if (!tables.ready() || classIdBits_ == 0) return fail("entities before class information");
+  generation_ = tables.generation();
   // Later full snapshots repeat what the deltas already built.
   if (!isDelta) {
     if (sawFullSnapshot_) return {};

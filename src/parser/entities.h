@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -139,11 +140,50 @@ class Entities {
     const Field* polymorphic = nullptr;
   };
   void decodeStep(Entity& e, const Step& step, BitReader& r);
-  // resolve() for the common cases (a top-level field, or a sibling of the
-  // previous path's field); false means "ask resolve()", not "invalid".
-  bool resolveSimple(const Entity& e, const FieldPath& path, Step& step);
 
-  std::vector<Step> steps_;       // reused by every record
+  // The walk of the current path, one level per component: the fields (or
+  // array) its component indexes. Levels below a changed component are
+  // found again; the rest stay, so most paths cost one table lookup.
+  struct Level {
+    const FieldPlan* fields = nullptr;    // a serializer's fields
+    uint32_t count = 0;
+    const ValuePlan* element = nullptr;   // an array's elements (the path ends here)
+    const Serializer* table = nullptr;    // a vector of tables' elements (the path goes on)
+  };
+  // Finds levels_[ready, fp.len) for fp; false when the fast walk cannot,
+  // and resolve() must.
+  bool descend(const Entity& e, const FieldPath& fp, int& ready);
+  // The plan of the value fp names, or null when resolve() must say.
+  const ValuePlan* planOf(const Entity& e, const FieldPath& fp, int& ready);
+
+  std::array<Level, kMaxFieldPathDepth> levels_{};
+  // One value of the record being read: its plan, and the bits (or count)
+  // once neighbours merged into it.
+  struct Action {
+    const ValuePlan* plan;
+    uint32_t bits;
+  };
+  std::vector<Action> actions_;    // reused by every record
+  std::deque<ValuePlan> slowPlans_;  // plans of paths resolve() found, for one record
+  bool memoizable_ = false;          // the record's actions follow from its path bits alone
+
+  // The path bits of the last record of a class and the actions they gave.
+  // Moving entities send the same fields tick after tick, so the next
+  // record's paths are most often bit for bit the same; then the actions
+  // are taken as they are. Only records whose paths resolve through the
+  // plans alone (no pointer of a chosen type) are kept.
+  struct RecordMemo {
+    const EntityClass* cls = nullptr;
+    uint64_t generation = 0;
+    size_t bits = 0;
+    std::vector<uint32_t> words;  // the path bits, 32 to a word
+    std::vector<Action> actions;
+  };
+  std::vector<RecordMemo> memos_;  // by class id
+  uint64_t generation_ = 0;        // of the send tables the records are read with
+  kestrum::Status readPaths(Entity& e, BitReader& r, size_t& actionCount);
+  void readValues(Entity& e, BitReader& r, const Action* begin, const Action* end);
+  const uint16_t* opTable_;          // the field-path operations' decoding table
   std::vector<FieldPath> paths_;  // paths resolved late (after a polymorphic pointer)
   std::vector<std::pair<int32_t, int32_t>> alternates_;
   int classIdBits_ = 0;

@@ -1,5 +1,6 @@
 #include "parser/field_decoder.h"
 
+#include <bit>
 #include <cmath>
 
 namespace dem {
@@ -115,7 +116,10 @@ void read3BitNormal(BitReader& r, float out[3]) {
   if (negZ) out[2] = -out[2];
 }
 
-FieldDecoder selectDecoder(const FieldTraits& traits) {
+namespace {
+
+// The decoder of a field, before its skip is planned.
+FieldDecoder chooseDecoder(const FieldTraits& traits) {
   FieldTraits s = traits;
   // Declared as plain floats, but the game sends them as tick counts.
   if (s.name == "m_flSimulationTime" || s.name == "m_flAnimTime") s.encoder = "simtime";
@@ -165,6 +169,56 @@ FieldDecoder selectDecoder(const FieldTraits& traits) {
   if (oneOf(base, kComponentTypes)) return kindOnly(DecoderKind::Bool);
   // Every other type (handles, enums, uint8..uint32, ...) is an unsigned varint.
   return kindOnly(DecoderKind::VarUint32);
+}
+
+}  // namespace
+
+FieldDecoder selectDecoder(const FieldTraits& traits) {
+  FieldDecoder d = chooseDecoder(traits);
+  planSkip(d);
+  return d;
+}
+
+void planSkip(FieldDecoder& d) {
+  auto fixed = [&](unsigned bits) {
+    d.skip = SkipKind::Bits;
+    d.skipBits = static_cast<uint16_t>(bits);
+  };
+  d.skip = SkipKind::Other;
+  d.skipBits = 0;
+  switch (d.kind) {
+    case DecoderKind::Bool: fixed(1); return;
+    case DecoderKind::VarInt32:
+    case DecoderKind::VarUint32:
+    case DecoderKind::Ammo: d.skip = SkipKind::Varint; return;
+    case DecoderKind::Fixed64: fixed(64); return;
+    case DecoderKind::QAngleBits: fixed(3u * d.angleBits); return;
+    case DecoderKind::QAnglePitchYaw: fixed(2u * d.angleBits); return;
+    case DecoderKind::Floats: break;
+    default: return;
+  }
+  switch (d.floatEncoding) {
+    case FloatEncoding::NoScale: fixed(32u * d.count); return;
+    case FloatEncoding::RuneTime: fixed(4u * d.count); return;
+    case FloatEncoding::SimTime:
+      if (d.count == 1) d.skip = SkipKind::Varint;
+      return;
+    case FloatEncoding::Coord:
+      if (d.count == 1) d.skip = SkipKind::Coord;
+      return;
+    case FloatEncoding::Quantized: {
+      uint32_t shortcuts = d.quantized.flags & (QuantizedFloat::kRoundDown | QuantizedFloat::kRoundUp |
+                                                QuantizedFloat::kEncodeZero);
+      auto bits = static_cast<unsigned>(d.quantized.bits);
+      if (shortcuts == 0) {
+        fixed(bits * d.count);
+      } else if (d.count == 1 && std::has_single_bit(shortcuts)) {
+        d.skip = SkipKind::Flagged;
+        d.skipBits = static_cast<uint16_t>(bits);
+      }
+      return;
+    }
+  }
 }
 
 int64_t decodeOtherValue(const FieldDecoder& d, BitReader& r, std::string* text) {

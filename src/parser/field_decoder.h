@@ -33,13 +33,29 @@ enum class DecoderKind : uint8_t {
   Polymorphic,     // "is set" bit plus the chosen type's index
 };
 
+// How a value nobody reads is passed over. Most kinds have a width known up
+// front or set by a few leading bits, so skipping needs no switch on the
+// decoder's kind and encoding.
+enum class SkipKind : uint8_t {
+  Bits,     // exactly `skipBits` bits
+  Varint,   // one varuint32
+  Flagged,  // one shortcut bit; when it is clear, `skipBits` more
+  Coord,    // a coordinate: two presence bits, then sign, integer, fraction
+  Other,    // anything else: skipOtherValue
+};
+
 struct FieldDecoder {
   DecoderKind kind = DecoderKind::VarUint32;
   FloatEncoding floatEncoding = FloatEncoding::NoScale;
   uint8_t count = 1;
   uint8_t angleBits = 0;
+  SkipKind skip = SkipKind::Varint;
+  uint16_t skipBits = 0;
   QuantizedFloat quantized;
 };
+
+// A vector's length at the vector's own path.
+inline constexpr FieldDecoder kLengthDecoder{};
 
 // What the send tables say about a field, as far as decoding goes.
 struct FieldTraits {
@@ -54,6 +70,9 @@ struct FieldTraits {
 };
 
 FieldDecoder selectDecoder(const FieldTraits& traits);
+
+// Fills in d.skip and d.skipBits from the rest of d (selectDecoder does).
+void planSkip(FieldDecoder& d);
 
 // Reads one value. Returns it as an integer for the integer kinds (bools as
 // 0/1, the polymorphic index for Polymorphic) and 0 otherwise. When `text`
@@ -72,15 +91,22 @@ inline int64_t decodeValue(const FieldDecoder& d, BitReader& r, std::string* tex
 // Advances past one value exactly as decodeValue would, without building
 // it: most values of the stream belong to fields nobody reads.
 void skipOtherValue(const FieldDecoder& d, BitReader& r);
-inline void skipValue(const FieldDecoder& d, BitReader& r) {
-  switch (d.kind) {
-    case DecoderKind::Bool: r.skip(1); return;
-    case DecoderKind::VarUint32:
-    case DecoderKind::VarInt32:
-    case DecoderKind::Ammo: r.skipVarUint32(); return;
-    default: skipOtherValue(d, r);
+inline void skipBy(SkipKind kind, uint32_t bits, const FieldDecoder& d, BitReader& r) {
+  switch (kind) {
+    case SkipKind::Bits: r.skip(bits); return;
+    case SkipKind::Varint: r.skipVarUint32(); return;
+    case SkipKind::Flagged: r.skip(1 + (r.peek(1) ? 0 : bits)); return;
+    case SkipKind::Coord: {
+      // Nothing follows when both presence bits are clear; else a sign bit,
+      // 14 integer bits when the first is set, 5 fraction bits for the second.
+      uint32_t has = r.peek(2);
+      r.skip(2 + (has ? 1 + 14 * (has & 1) + 5 * (has >> 1) : 0));
+      return;
+    }
+    case SkipKind::Other: skipOtherValue(d, r); return;
   }
 }
+inline void skipValue(const FieldDecoder& d, BitReader& r) { skipBy(d.skip, d.skipBits, d, r); }
 
 // The primitives, for tests.
 float readCoord(BitReader& r);

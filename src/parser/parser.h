@@ -39,7 +39,7 @@ inline constexpr int kSideCT = 3;
 // A player as the state knows him at the time of the call. Values, not
 // references: a copy stays valid after the handler returns.
 struct Player {
-  uint64_t steamId = 0;       // 64-bit Steam ID; 0 for bots
+  uint64_t steamID = 0;       // 64-bit Steam ID; 0 for bots
   int32_t userId = -1;        // the server's user ID (userinfo), -1 unknown
   std::string name;
   int side = kSideUnassigned; // m_iTeamNum of the controller

@@ -55,8 +55,8 @@ Player PlayerRegistry::makePlayer(const Entity& controller) const {
   Player p;
   int32_t slot = controller.index - 1;
   const PlayerInfo* info = playerInfo(slot);
-  p.steamId = static_cast<uint64_t>(controller.prop(kPropSteamId));
-  if (p.steamId == 0 && info && !info->fakePlayer) p.steamId = info->xuid;
+  p.steamID = static_cast<uint64_t>(controller.prop(kPropSteamID));
+  if (p.steamID == 0 && info && !info->fakePlayer) p.steamID = info->xuid;
   p.userId = info ? info->userId : -1;
   p.name = controller.text.empty() && info ? info->name : controller.text;
   p.side = static_cast<int>(controller.prop(kPropTeamNum));

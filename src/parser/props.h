@@ -1,5 +1,6 @@
-// The few entity properties anybody reads. Everything else in the entity
-// stream is decoded only to move past it.
+// The game's names the parser reads, one table each: the entity classes it
+// tells apart and the few entity properties anybody reads. Everything else
+// in the entity stream is decoded only to move past it.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace dem {
 enum Prop : int8_t {
   kPropNone = -1,
   kPropTeamNum,           // controllers, pawns and teams
-  kPropSteamId,           // controller
+  kPropSteamID,           // controller
   kPropPawnIsAlive,       // controller
   kPropPlayerPawn,        // controller: handle of its CCSPlayerPawn
   kPropConnected,         // controller: PlayerConnectedState, 0 = connected
@@ -32,6 +33,25 @@ enum Prop : int8_t {
 // Which entity class a tracked serializer belongs to.
 enum class EntityKind : uint8_t { Other, Controller, PlayerPawn, ObserverPawn, Team, GameRulesProxy };
 
+// The game's entity classes the parser tells apart; every other class is
+// EntityKind::Other.
+struct TrackedClass {
+  std::string_view name;
+  EntityKind kind;
+};
+
+inline constexpr TrackedClass kTrackedClasses[] = {
+    {"CCSPlayerController", EntityKind::Controller},
+    {"CCSPlayerPawn", EntityKind::PlayerPawn},
+    {"CCSObserverPawn", EntityKind::ObserverPawn},
+    {"CCSTeam", EntityKind::Team},
+    {"CCSGameRulesProxy", EntityKind::GameRulesProxy},
+};
+
+// The serializer the game-rules proxy points to; the round counters are
+// looked for there.
+inline constexpr std::string_view kGameRulesSerializer = "CCSGameRules";
+
 struct TrackedProp {
   std::string_view serializer;
   std::string_view field;
@@ -41,7 +61,7 @@ struct TrackedProp {
 inline constexpr TrackedProp kTrackedProps[] = {
     {"CCSPlayerController", "m_iTeamNum", kPropTeamNum},
     {"CCSPlayerController", "m_iszPlayerName", kPropText},
-    {"CCSPlayerController", "m_steamID", kPropSteamId},
+    {"CCSPlayerController", "m_steamID", kPropSteamID},
     {"CCSPlayerController", "m_bPawnIsAlive", kPropPawnIsAlive},
     {"CCSPlayerController", "m_hPlayerPawn", kPropPlayerPawn},
     {"CCSPlayerController", "m_iConnected", kPropConnected},

@@ -47,21 +47,24 @@ void RoundEvents::gameRulesChanged(const Entity& rules, const PropValues& before
   if (before[kPropFreeze] != 0 && rules.prop(kPropFreeze) == 0) freezeEnded_ = true;
 }
 
-void RoundEvents::freezeEnd() {
-  if (freezeEndSent_) return;
-  freezeEndSent_ = true;
+void RoundEvents::freezeEnd(FreezeSource source, int64_t tick) {
+  // The game tells one end of freeze time twice, by its event and by the
+  // freeze flag, in the same tick. Only that pairing is dropped: every
+  // other end of freeze time is delivered, even one without a round start
+  // since the last (the analysis then replaces the open round).
+  if (lastFreezeEnd_.tick == tick && lastFreezeEnd_.source != source && !lastFreezeEnd_.toldTwice) {
+    lastFreezeEnd_.toldTwice = true;
+    return;
+  }
+  lastFreezeEnd_ = {tick, source, false};
   if (handlers_.freezeTimeEnd) handlers_.freezeTimeEnd(FreezeTimeEnd{});
 }
 
-void RoundEvents::finishCommand(bool frame) {
+void RoundEvents::finishCommand(int64_t tick, bool frame) {
   // Order within one command: round start, the game's own events in stream
   // order (kills before the round end they cause), the end of freeze time
   // seen in the game rules, then the round end.
-  auto roundStart = [&] {
-    freezeEndSent_ = false;
-    if (handlers_.roundStart) handlers_.roundStart(RoundStart{});
-  };
-  if (roundStarted_) roundStart();
+  if (roundStarted_ && handlers_.roundStart) handlers_.roundStart(RoundStart{});
   // Handlers may not re-enter the parser, so the queue is stable here.
   for (const Pending& p : pending_) {
     switch (p.kind) {
@@ -69,12 +72,12 @@ void RoundEvents::finishCommand(bool frame) {
       case Pending::Kind::Disconnect:
         if (handlers_.playerDisconnected) handlers_.playerDisconnected(p.disconnect);
         break;
-      case Pending::Kind::RoundStart: roundStart(); break;
-      case Pending::Kind::FreezeEnd: freezeEnd(); break;
+      case Pending::Kind::RoundStart: if (handlers_.roundStart) handlers_.roundStart(RoundStart{}); break;
+      case Pending::Kind::FreezeEnd: freezeEnd(FreezeSource::Event, tick); break;
       case Pending::Kind::RoundEnd: if (handlers_.roundEnd) handlers_.roundEnd(p.roundEnd); break;
     }
   }
-  if (freezeEnded_) freezeEnd();
+  if (freezeEnded_) freezeEnd(FreezeSource::GameRules, tick);
   if (roundEnded_ && handlers_.roundEnd) {
     const Entity* rules = gameRules();
     RoundEnd end;

@@ -39,7 +39,7 @@ class RoundEvents {
   // The game-rules entity at `rules.index` was created or changed.
   void gameRulesChanged(const Entity& rules, const PropValues& before, bool created);
   // Delivers the command's events; with `frame` also frame done.
-  void finishCommand(bool frame);
+  void finishCommand(int64_t tick, bool frame);
 
   const Entity* gameRules() const;
 
@@ -50,7 +50,11 @@ class RoundEvents {
     PlayerDisconnected disconnect;
     RoundEnd roundEnd;
   };
-  void freezeEnd();
+  // Where an end of freeze time was told: the game's event or the game
+  // rules' freeze flag.
+  enum class FreezeSource : uint8_t { Event, GameRules };
+
+  void freezeEnd(FreezeSource source, int64_t tick);
 
   const Entities& entities_;
   const SendTables& tables_;
@@ -62,7 +66,13 @@ class RoundEvents {
   bool roundStarted_ = false;     // told by the game rules in the current command
   bool roundEnded_ = false;
   bool freezeEnded_ = false;
-  bool freezeEndSent_ = false;  // at most one end of freeze time per round
+  // The last end of freeze time delivered, so that its second telling (the
+  // event and the freeze flag in the same tick) is not delivered again.
+  struct {
+    int64_t tick = -1;
+    FreezeSource source = FreezeSource::Event;
+    bool toldTwice = false;
+  } lastFreezeEnd_;
 };
 
 }  // namespace dem

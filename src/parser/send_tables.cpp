@@ -75,7 +75,48 @@ bool parseRawField(ProtoReader m, RawField& f) {
   return !m.error();
 }
 
+FieldPlan planField(const Field& f, Prop prop) {
+  FieldPlan p;
+  p.field = &f;
+  p.child = f.child;
+  p.model = f.model;
+  switch (f.model) {
+    case FieldModel::Simple: p.own = planValue(&f.decoder, prop, nullptr); break;
+    case FieldModel::FixedTable:
+      p.own = planValue(&f.decoder, kPropNone, f.polymorphic.empty() ? nullptr : &f);
+      break;
+    case FieldModel::VarArray:
+      p.own = planValue(&kLengthDecoder, kPropNone, nullptr);
+      p.element = planValue(&f.element, kPropNone, nullptr);
+      break;
+    case FieldModel::VarTable: p.own = planValue(&kLengthDecoder, kPropNone, nullptr); break;
+    case FieldModel::FixedArray: p.element = planValue(&f.element, kPropNone, nullptr); break;
+  }
+  return p;
+}
+
 }  // namespace
+
+ValuePlan planValue(const FieldDecoder* decoder, Prop prop, const Field* polymorphic) {
+  ValuePlan p;
+  p.decoder = decoder;
+  p.polymorphic = polymorphic;
+  p.prop = prop;
+  p.read = prop != kPropNone || polymorphic != nullptr;
+  p.skip = decoder->skip;
+  p.bits = decoder->skip == SkipKind::Varint ? 1 : decoder->skipBits;
+  if (!p.read && p.skip == SkipKind::Bits) p.merge = 1;
+  if (!p.read && p.skip == SkipKind::Varint) p.merge = 2;
+  return p;
+}
+
+const std::vector<FieldPlan>& planFields(const Serializer& s) {
+  s.plan.clear();
+  s.plan.reserve(s.fields.size());
+  for (size_t i = 0; i < s.fields.size(); ++i) s.plan.push_back(planField(*s.fields[i], s.props[i]));
+  s.planned = true;
+  return s.plan;
+}
 
 FieldType parseFieldType(std::string_view text) {
   FieldType t;
@@ -201,6 +242,7 @@ kestrum::Status SendTables::readSendTables(std::span<const uint8_t> payload) {
     if (f.child && isPointerType(type)) {
       f.model = FieldModel::FixedTable;
       f.decoder.kind = f.polymorphic.empty() ? DecoderKind::Bool : DecoderKind::Polymorphic;
+      planSkip(f.decoder);
     } else if (f.child) {
       f.model = FieldModel::VarTable;
     } else if (type.count > 0 && type.base != "char") {
@@ -246,7 +288,7 @@ kestrum::Status SendTables::readSendTables(std::span<const uint8_t> payload) {
   }
 
   roundsFromRules_ = false;
-  if (const Serializer* rules = find("CCSGameRules")) {
+  if (const Serializer* rules = find(std::string(kGameRulesSerializer))) {
     bool start = false, end = false;
     for (Prop p : rules->props) {
       start = start || p == kPropRoundStartCount;
@@ -275,11 +317,8 @@ kestrum::Status SendTables::readClassInfo(std::span<const uint8_t> payload) {
     if (id >= static_cast<int32_t>(classes_.size())) classes_.resize(id + 1);
     EntityClass& ec = classes_[id];
     ec.serializer = find(name);
-    if (name == "CCSPlayerController") ec.kind = EntityKind::Controller;
-    else if (name == "CCSPlayerPawn") ec.kind = EntityKind::PlayerPawn;
-    else if (name == "CCSObserverPawn") ec.kind = EntityKind::ObserverPawn;
-    else if (name == "CCSTeam") ec.kind = EntityKind::Team;
-    else if (name == "CCSGameRulesProxy") ec.kind = EntityKind::GameRulesProxy;
+    for (const TrackedClass& tracked : kTrackedClasses)
+      if (name == tracked.name) ec.kind = tracked.kind;
     ec.name = std::move(name);
   }
   if (m.error()) return fail("corrupt class info");

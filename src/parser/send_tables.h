@@ -35,12 +35,44 @@ struct Field {
   std::vector<const Serializer*> polymorphic;  // chosen by a 1-based index
 };
 
+// What the entity reader does with one value: decode it (a tracked
+// property, or a pointer's chosen type) or skip it. Skips of a known width,
+// and varint skips, merge with a neighbour of the same sort, so a run of
+// values nobody reads costs one step.
+struct ValuePlan {
+  const FieldDecoder* decoder = nullptr;  // null: the path names no value
+  const Field* polymorphic = nullptr;     // a pointer whose value picks its child's type
+  uint32_t bits = 0;  // Bits: the width; Varint: how many; Flagged: the value's width
+  SkipKind skip = SkipKind::Bits;
+  uint8_t merge = 0;  // equal non-zero values merge by adding `bits`
+  bool read = false;
+  Prop prop = kPropNone;
+};
+ValuePlan planValue(const FieldDecoder* decoder, Prop prop, const Field* polymorphic);
+
+// A field as the entity reader meets it at the end of a path or on the way
+// down, with what it needs in one place instead of behind the Field.
+struct FieldPlan {
+  ValuePlan own;      // the value at the field's own path
+  ValuePlan element;  // arrays: each element's value
+  const Field* field = nullptr;
+  const Serializer* child = nullptr;
+  FieldModel model = FieldModel::Simple;
+};
+
 struct Serializer {
   std::string name;
   int32_t version = 0;
   std::vector<const Field*> fields;
   std::vector<Prop> props;  // per field: the tracked property, or kPropNone
+  // The plan of every field, made by fieldPlans() on first use: most
+  // serializers belong to classes a demo never creates.
+  mutable std::vector<FieldPlan> plan;
+  mutable bool planned = false;
 };
+
+const std::vector<FieldPlan>& planFields(const Serializer& s);
+inline const std::vector<FieldPlan>& fieldPlans(const Serializer& s) { return s.planned ? s.plan : planFields(s); }
 
 struct EntityClass {
   std::string name;

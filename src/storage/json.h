@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/unicode_case.h"
 #include "storage/json_binding.h"
 #include "storage/json_reader.h"
 #include "storage/json_writer.h"
@@ -222,11 +223,6 @@ bool numberTypeError(Reader& r, std::string_view number, const Step* at, std::st
 bool rangeError(Reader& r, std::string_view number, const Step* at, std::string_view type);
 // A string that is not a point in time.
 bool timeError(Reader& r, Error cause, const Step* at);
-
-// A JSON member name against a (plain ASCII) field name, without regard to
-// case: ASCII letters fold, and so do the Kelvin sign (to k) and the long s
-// (to s), the only non-ASCII letters that fold into ASCII.
-bool equalFold(std::string_view fieldName, std::string_view memberName);
 
 // A field's name (never empty) against a member's name, byte for byte:
 // length and first byte first, as most names differ there.

@@ -50,8 +50,6 @@ bool cannotRead(Reader& r, std::string_view what, const Step* at, std::string_vi
   return r.fail(Error(std::move(message)));
 }
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 void writeDouble(Encoder& e, double value) {
@@ -99,27 +97,6 @@ bool rangeError(Reader& r, std::string_view number, const Step* at, std::string_
 bool timeError(Reader& r, Error cause, const Step* at) {
   return r.fail(Error::wrap("json: cannot read " + describe(at) + " as a point in time: %w",
                             std::move(cause)));
-}
-
-bool equalFold(std::string_view fieldName, std::string_view memberName) {
-  size_t f = 0;
-  size_t m = 0;
-  while (f < fieldName.size() && m < memberName.size()) {
-    char folded;
-    if (memberName.compare(m, 3, "\xE2\x84\xAA") == 0) {  // KELVIN SIGN
-      folded = 'k';
-      m += 3;
-    } else if (memberName.compare(m, 2, "\xC5\xBF") == 0) {  // LATIN SMALL LETTER LONG S
-      folded = 's';
-      m += 2;
-    } else {
-      folded = foldAscii(memberName[m]);
-      m += 1;
-    }
-    if (folded != foldAscii(fieldName[f])) return false;
-    ++f;
-  }
-  return f == fieldName.size() && m == memberName.size();
 }
 
 }  // namespace kestrum::json::detail

@@ -228,7 +228,7 @@ bool Reader::readStringSlow(std::string& out) {
       return true;
     }
     if (b >= 0x80) {
-      const size_t length = kestrum::json::utf8SequenceLength(all, static_cast<size_t>(p_ - begin_));
+      const size_t length = utf8SequenceLength(all, static_cast<size_t>(p_ - begin_));
       if (length == 0) {
         out.append(kReplacementCharacter);
         ++p_;

@@ -71,10 +71,10 @@ struct MatchScript::Game final : dem::Parser, dem::GameState {
 
 MatchScript::MatchScript() = default;
 
-int MatchScript::player(const std::string& name, int side, uint64_t steamId) {
+int MatchScript::player(const std::string& name, int side, uint64_t steamID) {
   const int index = static_cast<int>(players_.size());
   dem::Player p;
-  p.steamId = steamId;
+  p.steamID = steamID;
   p.userId = index + 10;
   p.name = name;
   p.side = side;

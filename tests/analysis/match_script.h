@@ -33,7 +33,7 @@ class MatchScript {
   MatchScript();
 
   // Players. Equipment 4000 and slot = index + 1 unless changed.
-  int player(const std::string& name, int side, uint64_t steamId = 0);
+  int player(const std::string& name, int side, uint64_t steamID = 0);
   int bot(const std::string& name, int side);
 
   // Game state changes, in script order.

@@ -30,9 +30,10 @@ std::string readFile(const fs::path& path) {
   return s.str();
 }
 
-// JSON written by hand, spaced for reading, as the program writes it: the
+// JSON written by hand, spaced for reading, as the program writes it (only
+// with the demo writer, which the Windows build lacks): the
 // white space outside strings dropped, and one line feed at the end.
-std::string compact(std::string_view text) {
+[[maybe_unused]] std::string compact(std::string_view text) {
   std::string out;
   bool inString = false;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -6,6 +6,7 @@
 
 #include "analysis/finish_demo.h"
 #include "analysis/moment_rules.h"
+#include "analysis/participant.h"
 #include "analysis/team_buy.h"
 
 namespace kestrum {
@@ -50,6 +51,25 @@ TEST(Rules, MaxRoundsReadsOnlyWholePositiveNumbers) {
       {"-30", 24}, {"30 ", 24}, {"3O", 24}, {"99999999999999999999", 24},
   };
   for (const auto& c : cases) EXPECT_EQ(maxRounds(c.convar), c.want) << c.convar.value_or("(none)");
+}
+
+TEST(Rules, ClanNamesLoseUnicodeWhiteSpaceOnly) {
+  const struct {
+    const char* name;
+    std::string clan;
+    std::string want;
+  } cases[] = {
+      {"ascii and no-break spaces", " \t\u00A0Alpha\u3000 ", "Alpha"},
+      {"inner spaces stay", " Alpha Beta ", "Alpha Beta"},
+      {"only spaces", "\u2028 \u2029", ""},
+      {"overlong space is no space", "\xC0\xA0" "Alpha", "\xC0\xA0" "Alpha"},
+      {"bad byte ends the trim", "Alpha \xFF ", "Alpha \xFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(clanName(dem::TeamState{.hasEntity = true, .clanName = c.clan}), c.want) << c.name;
+  }
+  EXPECT_EQ(clanName(dem::TeamState{.hasEntity = false, .clanName = "Alpha"}), "");
+  EXPECT_EQ(clanName(std::nullopt), "");
 }
 
 }  // namespace

@@ -80,6 +80,20 @@ TEST(PathRules, FindsTheDemoExtension) {
   }
 }
 
+TEST(PathRules, LastElementOfAWindowsOrPosixPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"match.dem", "match.dem"},
+      {"C:\\Users\\me\\demos\\match.dem", "match.dem"},
+      {"/home/me/demos/match.dem", "match.dem"},
+      {"D:/mixed\\sep/match.dem", "match.dem"},
+      {"C:match.dem", "match.dem"},
+      {"\\\\server\\share\\match.dem", "match.dem"},
+      {"demos\\", ""},
+      {"1:x.dem", "1:x.dem"},  // not a drive letter
+  };
+  for (auto [path, want] : cases) EXPECT_EQ(lastPathElement(path), want) << path;
+}
+
 TEST(UnicodeCase, ComparesUnderSimpleCaseFolding) {
   const struct {
     const char* a;

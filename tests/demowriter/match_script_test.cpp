@@ -20,7 +20,7 @@ TEST(MatchScript, ReadsSettingsPlayersAndTimeline) {
   EXPECT_EQ(s->clan[kSideCT], "Team  One");
   ASSERT_EQ(s->players.size(), 2u);
   EXPECT_TRUE(s->players[1].bot);
-  EXPECT_EQ(s->players[1].steamId, 0u);
+  EXPECT_EQ(s->players[1].steamID, 0u);
   ASSERT_EQ(s->timeline.size(), 2u);
   EXPECT_EQ(s->timeline[1].tick, 20);
   EXPECT_EQ(s->timeline[1].args, (std::vector<std::string>{"Anna", "Bot_Ken", "ak47", "headshot"}));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "run_program.h"
 
 namespace kestrum {
@@ -22,10 +23,12 @@ struct Case {
 
 TEST(Program, ExitCodesAndOutputOfTheCommandLine) {
   const std::string usage = "внутренний аргумент установки обновления";
+  const std::string versionLine = std::string(appVersion) + "\n";
+  const char* version = versionLine.c_str();
   const Case cases[] = {
-      {"version", {"-version"}, 0, "1.0.0\n", {}},
-      {"version with serve", {"-serve", "--version=true"}, 0, "1.0.0\n", {}},
-      {"version before parse", {"-parse", "nowhere.dem", "-version"}, 0, "1.0.0\n", {}},
+      {"version", {"-version"}, 0, version, {}},
+      {"version with serve", {"-serve", "--version=true"}, 0, version, {}},
+      {"version before parse", {"-parse", "nowhere.dem", "-version"}, 0, version, {}},
       {"help", {"-h"}, 0, "", {"-serve", "-update-cleanup", usage}},
       {"help, long", {"-help"}, 0, "", {"-parse", "показать интерфейс в браузере"}},
       {"unknown flag", {"-version", "-bogus"}, 2, "", {"-bogus", "-update-parent", usage}},

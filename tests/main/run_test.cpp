@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "main/parse_mode.h"
-
 namespace kestrum {
 namespace {
 
@@ -27,20 +25,6 @@ TEST(ChooseMode, FirstMatchingModeInOrder) {
        {.updateParent = 7, .updateReadyEvent = "e", .updateCleanup = "c"}, Mode::service},
   };
   for (const Case& c : cases) EXPECT_EQ(chooseMode(c.flags), c.want) << c.name;
-}
-
-TEST(DemoFileName, LastElementOfAWindowsOrPosixPath) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"match.dem", "match.dem"},
-      {"C:\\Users\\me\\demos\\match.dem", "match.dem"},
-      {"/home/me/demos/match.dem", "match.dem"},
-      {"D:/mixed\\sep/match.dem", "match.dem"},
-      {"C:match.dem", "match.dem"},
-      {"\\\\server\\share\\match.dem", "match.dem"},
-      {"demos\\", ""},
-      {"1:x.dem", "1:x.dem"},  // not a drive letter
-  };
-  for (auto [path, want] : cases) EXPECT_EQ(demoFileName(path), want) << path;
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
+#include "parser/demo_parser.h"
 #include "parser/proto_reader.h"
 
 namespace {
@@ -72,6 +76,38 @@ TEST(BitReader, UnalignedBytesAreCopiedBitwise) {
   EXPECT_EQ(out[1], 0x43);
   EXPECT_EQ(out[2], 0x65);
   EXPECT_EQ(r.alignedBytes(1), nullptr);
+}
+
+// Copying zero bytes into an empty vector passes a null destination; the
+// copy must not reach memcpy then (the sanitizers reject it). Found by the
+// fuzzer, once through a packet's empty message and once through an empty
+// string-table value.
+TEST(BitReader, ZeroByteCopiesTouchNothing) {
+  dem::BitReader empty(nullptr, 0);
+  empty.readBytes(nullptr, 0);
+  EXPECT_FALSE(empty.overflowed());
+  const uint8_t bytes[] = {0xAB, 0xCD};
+  for (size_t skip : {0u, 3u, 16u}) {
+    dem::BitReader r(bytes, sizeof bytes);
+    r.skip(skip);
+    r.readBytes(nullptr, 0);
+    EXPECT_EQ(r.position(), skip);
+    EXPECT_FALSE(r.overflowed());
+  }
+}
+
+TEST(BitReader, FuzzInputWithAnEmptyCopyParses) {
+  std::ifstream in(std::filesystem::path(KESTRUM_SOURCE_DIR) / "tests/fixtures/fuzz/bit_reader_empty_copy.dem",
+                   std::ios::binary);
+  const std::vector<uint8_t> demo{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(demo.empty());
+  int roundEnds = 0;
+  dem::DemoParser parser(dem::Settings{});
+  const auto status = parser.runMemory(demo, [&](dem::Parser& p) {
+    p.onRoundEnd([&](const dem::RoundEnd&) { ++roundEnds; });
+  });
+  EXPECT_TRUE(status) << status.error().message();
+  EXPECT_EQ(roundEnds, 1);
 }
 
 TEST(ProtoReader, WalksFieldsOfEveryWireType) {

@@ -124,7 +124,7 @@ enum ClassId : uint32_t { kRulesProxy = 0, kController = 1, kPawn = 2, kTeam = 3
 
 // Fields of each class, by position (the field-path index).
 enum RulesField : int { kWarmup, kFreeze, kMatchStarted, kRoundsPlayed, kRoundStartCount, kRoundEndCount, kEndWinner, kEndReason };
-enum ControllerField : int { kCtrlTeam, kCtrlName, kCtrlSteamId, kCtrlAlive, kCtrlPawn, kCtrlConnected };
+enum ControllerField : int { kCtrlTeam, kCtrlName, kCtrlSteamID, kCtrlAlive, kCtrlPawn, kCtrlConnected };
 enum PawnField : int { kPawnTeam, kPawnEquipment, kPawnController };
 enum TeamField : int { kTeamNum, kTeamClan };
 
@@ -244,7 +244,7 @@ enum EventId : int { kEventDeath = 1, kEventFreezeEnd = 2, kEventDisconnect = 3,
 struct Player {
   int slot;
   std::string name;
-  uint64_t steamId;  // 0 for bots
+  uint64_t steamID;  // 0 for bots
   int side;
 };
 
@@ -407,8 +407,8 @@ class DemoBuilder {
     std::vector<std::pair<std::string, std::string>> entries;
     for (const auto& p : players) {
       while (static_cast<int>(entries.size()) < p.slot) entries.emplace_back(std::to_string(entries.size()), "");
-      entries.emplace_back(std::to_string(p.slot), ProtoWriter().bytes(1, p.name).fixed64(2, p.steamId)
-          .varint(3, static_cast<uint32_t>(p.slot)).varint(5, p.steamId == 0 ? 1 : 0).str());
+      entries.emplace_back(std::to_string(p.slot), ProtoWriter().bytes(1, p.name).fixed64(2, p.steamID)
+          .varint(3, static_cast<uint32_t>(p.slot)).varint(5, p.steamID == 0 ? 1 : 0).str());
     }
     std::string data = tableData(entries);
     return ProtoWriter().bytes(1, "userinfo").varint(2, entries.size()).bytes(7, data).varint(10, 1).str();
@@ -439,7 +439,7 @@ inline EntityRecords initialEntities(const std::vector<Player>& players, const s
   for (const auto& p : players) {
     r.create(p.slot + 1, kController, 1,
              {uintAt({kCtrlTeam}, static_cast<uint64_t>(p.side)), textAt({kCtrlName}, p.name),
-              fixed64At({kCtrlSteamId}, p.steamId), boolAt({kCtrlAlive}, true),
+              fixed64At({kCtrlSteamID}, p.steamID), boolAt({kCtrlAlive}, true),
               uintAt({kCtrlPawn}, static_cast<uint64_t>(100 + p.slot) | (1u << 14))});
   }
   for (int side = 0; side <= 3; ++side)

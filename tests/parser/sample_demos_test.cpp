@@ -113,7 +113,7 @@ TEST(SampleDemos, HeaderStateAndStreamMatchTheReference) {
       EXPECT_EQ(p.name, s.names[slot]) << slot;
       EXPECT_EQ(p.entityIndex, static_cast<int64_t>(slot) + 1);
       EXPECT_EQ(p.userId, static_cast<int32_t>(slot));
-      EXPECT_EQ(p.steamId, slot == 0 ? kPartridge : 0u) << p.name;
+      EXPECT_EQ(p.steamID, slot == 0 ? kPartridge : 0u) << p.name;
     }
     EXPECT_EQ(players[static_cast<size_t>(s.recorderSlot)].side, 0);
     auto participants = parser.participants();

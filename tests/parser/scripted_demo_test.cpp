@@ -127,11 +127,11 @@ TEST(ScriptedDemo, KillPlayersAreResolvedWhenTheEventArrives) {
   const dem::Kill& knife = r.kills[0];
   ASSERT_TRUE(knife.victim && knife.killer);
   EXPECT_EQ(knife.victim->name, "BotBob");
-  EXPECT_EQ(knife.victim->steamId, 0u);
+  EXPECT_EQ(knife.victim->steamID, 0u);
   EXPECT_EQ(knife.victim->userId, 1);
   EXPECT_EQ(knife.victim->entityIndex, 2);
   EXPECT_EQ(knife.killer->name, "Dora");
-  EXPECT_EQ(knife.killer->steamId, 76561197960265730ull);
+  EXPECT_EQ(knife.killer->steamID, 76561197960265730ull);
   EXPECT_EQ(knife.killer->side, 2);
   EXPECT_EQ(knife.killer->equipmentValue, 1003);
   ASSERT_TRUE(knife.weapon);

@@ -65,6 +65,19 @@ TEST(StringTable, CompressedValuesAndSeventeenBitSizes) {
   EXPECT_EQ(std::string(t.entries[0].value.begin(), t.entries[0].value.end()), value);
 }
 
+TEST(StringTable, EmptyValueReplacesTheOldOne) {
+  BitWriter w;
+  w.bit(true); w.bit(true); w.bit(false); w.cstring("3"); w.bit(true); w.ubitvar(0);
+  auto t = keptTable();
+  t.entries.resize(1);
+  t.entries[0].value = {1, 2};
+  t.valueBytes = 2;
+  std::vector<int32_t> changed;
+  ASSERT_TRUE(t.readEntries(span(w.str()), 1, changed));
+  EXPECT_TRUE(t.entries[0].value.empty());
+  EXPECT_EQ(t.valueBytes, 0u);
+}
+
 TEST(StringTable, CorruptDataFails) {
   struct Case {
     const char* name;

@@ -48,7 +48,7 @@ std::string playerJson(const dem::Player& p) {
   std::snprintf(buf, sizeof buf,
                 ",\"steamId\":\"%" PRIu64 "\",\"userId\":%d,\"side\":%d,\"entityIndex\":%" PRId64
                 ",\"alive\":%s,\"equipmentValue\":%" PRId64 ",\"connected\":%s}",
-                p.steamId, p.userId, p.side, p.entityIndex, p.alive ? "true" : "false", p.equipmentValue,
+                p.steamID, p.userId, p.side, p.entityIndex, p.alive ? "true" : "false", p.equipmentValue,
                 p.connected ? "true" : "false");
   return "{\"name\":" + quote(p.name) + buf;
 }

@@ -132,7 +132,7 @@ Result<MatchScript> parseMatchScript(std::string_view text) {
       if (!number(w[1], p.slot) || p.slot < 0 || p.slot > 62) return bad("bad slot");
       p.name = w[2];
       if (w[3] == "bot") p.bot = true;
-      else if (!number(w[3], p.steamId) || p.steamId == 0) return bad("bad Steam ID");
+      else if (!number(w[3], p.steamID) || p.steamID == 0) return bad("bad Steam ID");
       auto sd = side(w[4]);
       if (!sd) return bad("bad side");
       p.side = *sd;

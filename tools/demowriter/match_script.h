@@ -20,7 +20,7 @@ inline constexpr int kSideCT = 3;
 struct ScriptPlayer {
   int slot = 0;
   std::string name;
-  uint64_t steamId = 0;  // 0 for bots
+  uint64_t steamID = 0;  // 0 for bots
   bool bot = false;
   int side = kSideSpectator;
 };

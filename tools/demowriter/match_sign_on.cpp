@@ -41,8 +41,8 @@ void MatchBuilder::signOn() {
       entry.value = info.str();
     } else if (auto it = players_.find(slot); it != players_.end()) {
       const ScriptPlayer& d = *it->second.decl;
-      uint64_t steam = d.bot ? 0x0140000100000000ull + synthetic++ : d.steamId;
-      info.bytes(1, d.name).fixed64(2, d.steamId).int32(3, slot)
+      uint64_t steam = d.bot ? 0x0140000100000000ull + synthetic++ : d.steamID;
+      info.bytes(1, d.name).fixed64(2, d.steamID).int32(3, slot)
           .fixed64(4, steam).boolean(5, d.bot).boolean(6, false);
       entry.value = info.str();
     }
@@ -119,7 +119,7 @@ void MatchBuilder::snapshot() {
            {{"m_iTeamNum", int64_t{p.side}},
             {"m_hPawn", pawnHandle},
             {"m_iszPlayerName", d.name},
-            {"m_steamID", static_cast<int64_t>(d.steamId)},
+            {"m_steamID", static_cast<int64_t>(d.steamID)},
             {"m_pInGameMoneyServices.m_iAccount", int64_t{800}},
             {"m_iPendingTeamNum", int64_t{p.side}},
             {"m_hPlayerPawn", pawnHandle},

@@ -62,8 +62,8 @@ void MatchBuilder::giveWeapon(Player& p, const WeaponKind& kind) {
          {{"m_hOwnerEntity", handle(pawnIndex(d.slot))},
           {"m_iClip1", int64_t{kind.clip}},
           {"m_iItemDefinitionIndex", int64_t{kind.itemIndex}},
-          {"m_OriginalOwnerXuidLow", static_cast<int64_t>(d.steamId & 0xFFFFFFFFu)},
-          {"m_OriginalOwnerXuidHigh", static_cast<int64_t>(d.steamId >> 32)}});
+          {"m_OriginalOwnerXuidLow", static_cast<int64_t>(d.steamID & 0xFFFFFFFFu)},
+          {"m_OriginalOwnerXuidHigh", static_cast<int64_t>(d.steamID >> 32)}});
   p.weapons.push_back(index);
   syncWeaponList(p);
 }
@@ -239,7 +239,7 @@ void MatchBuilder::apply(const ScriptEvent& e) {
                                 {"reason", int64_t{2}},
                                 {"name", d.name},
                                 {"networkid", std::string(d.bot ? "BOT" : "STEAM")},
-                                {"xuid", static_cast<int64_t>(d.steamId)},
+                                {"xuid", static_cast<int64_t>(d.steamID)},
                                 {"PlayerID", int64_t{d.slot}}});
     if (p.alive) {
       setAlive(p, false);

@@ -1,0 +1,49 @@
+#include "desktop/console_input.h"
+
+namespace kestrum {
+
+Status sendKeysOn(GameDesktop& desktop, WindowHandle window, std::span<const keyboardInput> records) {
+  if (!desktop.isForeground(window)) return fail(std::string(kFocusLost));
+  // Windows refuses input into a process that runs with higher rights.
+  if (desktop.insert(records) != records.size()) return fail(std::string(kInputRefused));
+  return {};
+}
+
+Status consoleLineOn(GameDesktop& desktop, WindowHandle window, std::string_view line) {
+  return sendKeysOn(desktop, window, lineSequence(line));
+}
+
+Result<WindowHandle> consoleCommandsOn(GameDesktop& desktop, const std::string& first,
+                                       const std::string& second, const std::string& hlae,
+                                       WindowHandle expected) {
+  const WindowHandle window = desktop.findGameWindow();
+  if (window == 0) return fail(std::string(kStartTheGame));
+  if (expected != 0 && window != expected) return fail(std::string(kGameWindowChanged));
+
+  // With HLAE loaded its line replaces both others.
+  std::string_view firstLine = first;
+  std::string_view secondLine = second;
+  if (!hlae.empty() && desktop.hasHLAE(window)) {
+    firstLine = hlae;
+    secondLine = {};
+  }
+
+  if (desktop.isMinimised(window)) desktop.restore(window);
+  desktop.askForeground(window);
+  const auto deadline = desktop.now() + kFocusDeadline;
+  while (!desktop.isForeground(window)) {
+    if (desktop.now() > deadline) return fail(std::string(kNoFocusGiven));
+    desktop.sleep(kFocusPoll);
+  }
+
+  KESTRUM_TRY(sendKeysOn(desktop, window, consoleKeySequence()));
+  desktop.sleep(kAfterConsoleKey);
+  KESTRUM_TRY(consoleLineOn(desktop, window, firstLine));
+  if (!secondLine.empty()) {
+    desktop.sleep(kBetweenLines);
+    KESTRUM_TRY(consoleLineOn(desktop, window, secondLine));
+  }
+  return window;
+}
+
+}  // namespace kestrum

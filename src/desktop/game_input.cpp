@@ -1,0 +1,25 @@
+// game_input.h over the system's desktop; isGameWindow is in the platform
+// units.
+#include "desktop/console_input.h"
+#include "desktop/game_input.h"
+
+namespace kestrum {
+
+WindowHandle findGameWindow() { return systemGameDesktop()->findGameWindow(); }
+
+bool hasHLAE(WindowHandle window) { return systemGameDesktop()->hasHLAE(window); }
+
+Status sendKeys(WindowHandle window, const std::vector<keyboardInput>& records) {
+  return sendKeysOn(*systemGameDesktop(), window, records);
+}
+
+Status consoleLine(WindowHandle window, const std::string& line) {
+  return consoleLineOn(*systemGameDesktop(), window, line);
+}
+
+Result<WindowHandle> consoleCommands(const std::string& first, const std::string& second,
+                                     const std::string& hlae, WindowHandle expected) {
+  return consoleCommandsOn(*systemGameDesktop(), first, second, hlae, expected);
+}
+
+}  // namespace kestrum

@@ -1,0 +1,67 @@
+#include "desktop/keyboard_input.h"
+
+#include "base/utf8.h"
+
+namespace kestrum {
+namespace {
+
+keyboardInput record(std::uint16_t key, std::uint16_t scan, std::uint32_t flags) {
+  keyboardInput r;
+  r.Key = key;
+  r.Scan = scan;
+  r.Flags = flags;
+  return r;
+}
+
+// The code point of the well-formed sequence of `length` bytes at `at`.
+char32_t decode(std::string_view text, std::size_t at, std::size_t length) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  if (length == 1) return byte(0);
+  char32_t c = byte(0) & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
+  return c;
+}
+
+}  // namespace
+
+std::vector<keyboardInput> consoleKeySequence() {
+  return {record(0, consoleScanCode, keyScanCode), record(0, consoleScanCode, keyScanCode | keyUp)};
+}
+
+std::u16string utf16Units(std::string_view text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = json::utf8SequenceLength(text, at);
+    if (length == 0) {
+      units.push_back(u'\uFFFD');
+      ++at;
+      continue;
+    }
+    char32_t c = decode(text, at, length);
+    at += length;
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return units;
+}
+
+std::vector<keyboardInput> lineSequence(std::string_view line) {
+  std::vector<keyboardInput> records;
+  const std::u16string units = utf16Units(line);
+  records.reserve(units.size() * 2 + 2);
+  for (char16_t unit : units) {
+    records.push_back(record(0, unit, keyUnicode));
+    records.push_back(record(0, unit, keyUnicode | keyUp));
+  }
+  records.push_back(record(virtualKeyReturn, 0, 0));
+  records.push_back(record(virtualKeyReturn, 0, keyUp));
+  return records;
+}
+
+}  // namespace kestrum

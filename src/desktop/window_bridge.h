@@ -1,0 +1,42 @@
+// How request threads reach the window's thread. The platform window opens
+// the bridge once it exists and closes it before it is destroyed; posted
+// operations wait in the bridge's queue, and the window's thread runs them
+// one at a time between its own messages.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace kestrum {
+
+// Answered by nativeDialog while no window is open, and to a dialog still
+// waiting when the window closes.
+inline constexpr std::string_view kNoWindow = "Окно программы закрыто.";
+
+// The window's side, all on the window's thread. `wake` is called from any
+// thread after an operation was queued and must make the window's thread call
+// runPostedOperations soon (a posted window message, an idle callback);
+// `close` ends the window's loop.
+void openWindowBridge(std::function<void()> wake, std::function<void()> close);
+// Drops the operations still queued: a nativeDialog waiting for one answers
+// kNoWindow.
+void closeWindowBridge();
+// Runs the queued operations in the order posted. A dialog's own message
+// loop may call this again while an operation runs; the inner call returns
+// at once and the outer one carries on, so operations never overlap.
+void runPostedOperations();
+
+// Queues `operation` for the window's thread; false (and nothing queued)
+// when no window is open.
+bool postToWindow(std::function<void()> operation);
+
+// The platform's dialogs, each run on the window's thread with no owner
+// window: the chosen path, or dialogCancelled().
+Result<std::string> showFolderChooser(const std::string& title, const std::string& startFolder);
+Result<std::string> showSaveDialog(const std::string& title, const std::string& suggestedName,
+                                   const std::string& typeName, const std::string& extension);
+
+}  // namespace kestrum

@@ -1,0 +1,235 @@
+// The window on Windows: a plain top-level window hosting a WebView2
+// controller, all on the thread that called launchWindow. Posted operations
+// reach that thread as a window message that runs the bridge's queue.
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "desktop/webview2_windows.h"
+#include "desktop/window.h"
+#include "desktop/window_bridge.h"
+#include "desktop/window_messages.h"
+#include "platform/wide_text_windows.h"
+#include "update/update_install.h"
+
+namespace kestrum {
+namespace {
+
+constexpr wchar_t kMutexName[] = L"Local\\CS2Kestrum";
+constexpr wchar_t kWindowClass[] = L"CS2KestrumWindow";
+constexpr wchar_t kProfileFolder[] = L"WebView2";
+constexpr UINT kRunPosted = WM_APP + 1;
+
+// The web view of the open window; only touched on the window's thread.
+struct Page {
+  HWND window = nullptr;
+  webview2::Controller* controller = nullptr;
+  webview2::WebView* webView = nullptr;
+  bool settled = false;  // the runtime has answered, one way or the other
+};
+Page page;
+
+void fitPage() {
+  if (page.controller == nullptr) return;
+  RECT client{};
+  GetClientRect(page.window, &client);
+  page.controller->put_Bounds(client);
+}
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_GETMINMAXINFO: {
+      auto* limits = reinterpret_cast<MINMAXINFO*>(l);
+      limits->ptMinTrackSize = {kMinimumWidth, kMinimumHeight};
+      return 0;
+    }
+    case WM_SIZE:
+      fitPage();
+      return 0;
+    case WM_MOVE:
+      if (page.controller != nullptr) page.controller->NotifyParentWindowPositionChanged();
+      break;
+    case WM_ACTIVATE:
+      // The keyboard goes to the page whenever the window comes to the front.
+      if (LOWORD(w) != WA_INACTIVE && page.controller != nullptr) {
+        page.controller->MoveFocus(webview2::kMoveFocusProgrammatic);
+      }
+      return 0;
+    case kRunPosted:
+      runPostedOperations();
+      return 0;
+    case WM_DESTROY:
+      closeWindowBridge();
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+// A COM object the runtime calls back once; counts its references like any.
+template <class Interface, const IID& kId>
+class Callback : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, kId)) {
+      *out = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~Callback() = default;
+
+ private:
+  ULONG references_ = 1;
+};
+
+class ControllerCreated final
+    : public Callback<webview2::ControllerCompletedHandler, webview2::kControllerCompletedHandlerId> {
+ public:
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, webview2::Controller* controller) override {
+    page.settled = true;
+    if (FAILED(result) || controller == nullptr) return S_OK;
+    controller->AddRef();
+    page.controller = controller;
+    if (FAILED(controller->get_CoreWebView2(&page.webView)) || page.webView == nullptr) {
+      page.webView = nullptr;
+      return S_OK;
+    }
+    webview2::Settings* settings = nullptr;
+    if (SUCCEEDED(page.webView->get_Settings(&settings)) && settings != nullptr) {
+      settings->put_AreDevToolsEnabled(FALSE);
+      settings->put_AreDefaultContextMenusEnabled(FALSE);
+      settings->Release();
+    }
+    fitPage();
+    return S_OK;
+  }
+};
+
+class EnvironmentCreated final
+    : public Callback<webview2::EnvironmentCompletedHandler, webview2::kEnvironmentCompletedHandlerId> {
+ public:
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, webview2::Environment* environment) override {
+    if (FAILED(result) || environment == nullptr) {
+      page.settled = true;
+      return S_OK;
+    }
+    auto* handler = new ControllerCreated;
+    if (FAILED(environment->CreateCoreWebView2Controller(page.window, handler))) page.settled = true;
+    handler->Release();
+    return S_OK;
+  }
+};
+
+// Creates the web view in page.window, running the thread's messages until
+// the runtime has answered; false when it could not.
+bool createWebView(const std::filesystem::path& profile) {
+  auto* handler = new EnvironmentCreated;
+  const HRESULT started = webview2::createEnvironment(profile.c_str(), handler);
+  handler->Release();
+  if (FAILED(started)) return false;
+  MSG message;
+  while (!page.settled && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return page.webView != nullptr;
+}
+
+void destroyWebView() {
+  if (page.webView != nullptr) page.webView->Release();
+  if (page.controller != nullptr) {
+    page.controller->Close();
+    page.controller->Release();
+  }
+  page = Page{};
+}
+
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE h) : handle_(h) {}
+  ~OwnedHandle() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+Status runWindow(const std::string& pageAddress, const std::string& dataDir,
+                 const std::string& readyEvent, const std::string& cleanupDir) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = windowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = kWindowClass;
+  RegisterClassExW(&windowClass);
+
+  const int x = (std::max)(0, (GetSystemMetrics(SM_CXSCREEN) - kInitialWidth) / 2);
+  const int y = (std::max)(0, (GetSystemMetrics(SM_CYSCREEN) - kInitialHeight) / 2);
+  page.window = CreateWindowExW(0, kWindowClass, wideFromUtf8(kWindowTitle).c_str(), WS_OVERLAPPEDWINDOW, x,
+                                y, kInitialWidth, kInitialHeight, nullptr, nullptr, instance, nullptr);
+  if (page.window == nullptr || !createWebView(std::filesystem::path(wideFromUtf8(dataDir)) / kProfileFolder)) {
+    destroyWebView();
+    if (page.window != nullptr) DestroyWindow(page.window);
+    MSG message;  // the quit posted by that destruction is not this loop's
+    PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    UnregisterClassW(kWindowClass, instance);
+    return fail(std::string(kNoWebView));
+  }
+  const HWND window = page.window;
+  openWindowBridge([window] { PostMessageW(window, kRunPosted, 0, 0); },
+                   [window] { DestroyWindow(window); });
+
+  ShowWindow(window, SW_SHOWMAXIMIZED);  // 3
+  page.webView->Navigate(wideFromUtf8(pageAddress).c_str());
+  finishInstalledUpdate(cleanupDir, readyEvent);
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  closeWindowBridge();
+  destroyWebView();
+  if (IsWindow(window)) DestroyWindow(window);
+  UnregisterClassW(kWindowClass, instance);
+  return {};
+}
+
+}  // namespace
+
+Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
+                    const std::string& readyEvent, const std::string& cleanupDir) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, kMutexName);
+  const DWORD created = GetLastError();
+  OwnedHandle mutexHandle(mutex);
+  if (mutex != nullptr && created == ERROR_ALREADY_EXISTS) return fail(std::string(kAlreadyOpen));
+  if (mutex == nullptr) {
+    return fail(Error::system("CreateMutexW", "Local\\CS2Kestrum",
+                              std::error_code(static_cast<int>(created), std::system_category())));
+  }
+  // The web view and the shell's dialogs want a single-threaded apartment.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  Status status = runWindow(pageAddress, dataDir, readyEvent, cleanupDir);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return status;
+}
+
+}  // namespace kestrum

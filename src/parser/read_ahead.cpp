@@ -1,0 +1,97 @@
+#include "parser/read_ahead.h"
+
+#include <utility>
+
+namespace dem {
+
+ReadAhead::ReadAhead(DemoFile& file, std::function<bool(uint32_t)> wanted)
+    : file_(file), wanted_(std::move(wanted)), thread_([this] { read(); }) {}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard lock(mu_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void ReadAhead::read() {
+  std::optional<kestrum::Error> error;
+  std::exception_ptr thrown;
+  try {
+    bool more = true;
+    while (more) {
+      Batch batch;
+      {
+        std::unique_lock lock(mu_);
+        changed_.wait(lock, [&] { return stop_ || queue_.size() < kReadAheadDepth; });
+        if (stop_) return;
+        if (!spare_.empty()) {
+          batch = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      batch.entries.clear();
+      batch.bytes.clear();
+      while (batch.bytes.size() < kReadAheadBatchBytes && batch.entries.size() < kReadAheadBatchCommands) {
+        Command cmd;
+        size_t offset = batch.bytes.size();
+        auto next = file_.next(cmd, wanted_, &batch.bytes);
+        if (!next) {
+          error = std::move(next.error());
+          more = false;
+          break;
+        }
+        if (!*next) {
+          more = false;
+          break;
+        }
+        size_t size = cmd.payload.empty() ? 0 : cmd.payload.size();
+        batch.entries.push_back({cmd.type, cmd.tick, size ? offset : 0, size});
+      }
+      if (batch.entries.empty()) break;
+      {
+        std::lock_guard lock(mu_);
+        queue_.push_back(std::move(batch));
+      }
+      changed_.notify_all();
+    }
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+  {
+    std::lock_guard lock(mu_);
+    finished_ = true;
+    error_ = std::move(error);
+    thrown_ = thrown;
+  }
+  changed_.notify_all();
+}
+
+kestrum::Result<bool> ReadAhead::next(Command& cmd) {
+  if (nextEntry_ == current_.entries.size()) {
+    {
+      std::unique_lock lock(mu_);
+      if (!current_.entries.empty()) spare_.push_back(std::move(current_));
+      current_ = Batch{};
+      nextEntry_ = 0;
+      changed_.wait(lock, [&] { return !queue_.empty() || finished_; });
+      if (queue_.empty()) {
+        if (thrown_) std::rethrow_exception(thrown_);
+        if (error_) return kestrum::fail(*error_);
+        return false;
+      }
+      current_ = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    changed_.notify_all();
+  }
+  const Entry& e = current_.entries[nextEntry_++];
+  cmd.type = e.type;
+  cmd.tick = e.tick;
+  cmd.payload = e.size ? std::span<const uint8_t>(current_.bytes.data() + e.offset, e.size) : std::span<const uint8_t>();
+  return true;
+}
+
+}  // namespace dem
