@@ -2,7 +2,7 @@
 
 #include "base/path_rules.h"
 #include "desktop/window.h"
-#include "main/version.h"
+#include "base/version.h"
 #include "update/update_files.h"
 #include "update/update_staging.h"
 

@@ -5,7 +5,7 @@
 
 #include "base/path_rules.h"
 #include "base/unicode_case.h"
-#include "main/version.h"
+#include "base/version.h"
 #include "update/byte_stream.h"
 #include "update/update_files.h"
 #include "update/update_process.h"
