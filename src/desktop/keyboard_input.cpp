@@ -13,15 +13,6 @@ keyboardInput record(std::uint16_t key, std::uint16_t scan, std::uint32_t flags)
   return r;
 }
 
-// The code point of the well-formed sequence of `length` bytes at `at`.
-char32_t decode(std::string_view text, std::size_t at, std::size_t length) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  if (length == 1) return byte(0);
-  char32_t c = byte(0) & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
-  return c;
-}
-
 }  // namespace
 
 std::vector<keyboardInput> consoleKeySequence() {
@@ -32,14 +23,9 @@ std::u16string utf16Units(std::string_view text) {
   std::u16string units;
   units.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    std::size_t length = json::utf8SequenceLength(text, at);
-    if (length == 0) {
-      units.push_back(u'\uFFFD');
-      ++at;
-      continue;
-    }
-    char32_t c = decode(text, at, length);
-    at += length;
+    const Utf8Rune decoded = decodeUtf8(text, at);  // U+FFFD for each bad byte
+    at += decoded.length == 0 ? 1 : decoded.length;
+    char32_t c = decoded.rune;
     if (c > 0xFFFF) {
       c -= 0x10000;
       units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
