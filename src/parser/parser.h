@@ -9,8 +9,8 @@
 //     p.onKill([&](const dem::Kill& k) { ... p.state().ingameTick() ... });
 //   });
 //
-// Threading: one parse runs entirely on the calling thread; handlers are
-// called on it, never two at once. Separate parses share nothing and may run
+// Threading: handlers are called on the calling thread, never two at once;
+// one helper thread reads and decompresses the file ahead of the decoder. Separate parses share nothing and may run
 // on different threads at the same time.
 #pragma once
 
