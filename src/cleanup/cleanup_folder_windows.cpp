@@ -6,26 +6,13 @@
 
 #include "base/path_rules.h"
 #include "cleanup/cleanup_folder.h"
+#include "platform/system_error_windows.h"
 #include "platform/wide_text_windows.h"
 
 namespace kestrum {
 namespace {
 
-// The codes callers test for become their generic counterparts, as the
-// Linux side reports them; the rest keep the system's own message.
-std::error_code windowsError(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return std::make_error_code(std::errc::no_such_file_or_directory);
-    case ERROR_ACCESS_DENIED:
-      return std::make_error_code(std::errc::permission_denied);
-    default:
-      return std::error_code(static_cast<int>(code), std::system_category());
-  }
-}
-
-std::error_code lastError() { return windowsError(::GetLastError()); }
+std::error_code lastError() { return lastWindowsError(); }
 
 HANDLE asHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -97,13 +84,13 @@ Result<HANDLE> openRelative(HANDLE folder, const std::string& name, ACCESS_MASK 
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
       FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   if (!NT_SUCCESS(result)) {
-    return fail(Error::system("open", where, windowsError(::RtlNtStatusToDosError(result))));
+    return fail(Error::system("open", where, windowsErrorCode(::RtlNtStatusToDosError(result))));
   }
   return file;
 }
 
 Error refusedName(const std::string& where) {
-  return Error::system("open", where, windowsError(ERROR_INVALID_NAME));
+  return Error::system("open", where, windowsErrorCode(ERROR_INVALID_NAME));
 }
 
 }  // namespace
@@ -121,7 +108,7 @@ Result<CleanupFolder> CleanupFolder::open(const std::string& path) {
   if (!::GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     ::CloseHandle(h);
-    return fail(Error::system("open", path, windowsError(ERROR_DIRECTORY)));
+    return fail(Error::system("open", path, windowsErrorCode(ERROR_DIRECTORY)));
   }
   return CleanupFolder(reinterpret_cast<intptr_t>(h), path);
 }
@@ -145,7 +132,7 @@ Result<std::vector<FolderEntry>> CleanupFolder::entries() const {
                                         static_cast<DWORD>(buffer.size() * sizeof(uint64_t)))) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_NO_MORE_FILES) break;
-      return fail(Error::system("read", path_, windowsError(code)));
+      return fail(Error::system("read", path_, windowsErrorCode(code)));
     }
     kind = FileIdBothDirectoryInfo;
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
@@ -183,7 +170,7 @@ Status CleanupFolder::removeSame(const FileFacts& expected) const {
   // file removed.
   KESTRUM_TRY_ASSIGN(const FileFacts fresh, factsOfHandle(file, expected.name, where));
   if (!sameCleanupFile(expected, fresh)) {
-    return fail(Error::system("remove", where, windowsError(ERROR_FILE_INVALID)));
+    return fail(Error::system("remove", where, windowsErrorCode(ERROR_FILE_INVALID)));
   }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;

@@ -6,24 +6,12 @@
 
 #include "base/path_rules.h"
 #include "platform/owner_file.h"
+#include "platform/system_error_windows.h"
 
 namespace kestrum {
 namespace {
 
-// The codes callers test for become their generic counterparts, as the
-// Linux side reports them; the rest keep the system's own message.
-std::error_code lastError() {
-  const DWORD code = ::GetLastError();
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return std::make_error_code(std::errc::no_such_file_or_directory);
-    case ERROR_ACCESS_DENIED:
-      return std::make_error_code(std::errc::permission_denied);
-    default:
-      return std::error_code(static_cast<int>(code), std::system_category());
-  }
-}
+std::error_code lastError() { return lastWindowsError(); }
 
 }  // namespace
 

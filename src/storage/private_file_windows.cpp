@@ -3,29 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/system_error_windows.h"
 #include "storage/private_file.h"
 
 namespace kestrum::privatefile {
 namespace {
 
-// Windows error codes that callers test for become their generic
-// counterparts; the rest keep the system category and its message.
-std::error_code fromWindows(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return std::make_error_code(std::errc::no_such_file_or_directory);
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return std::make_error_code(std::errc::file_exists);
-    case ERROR_ACCESS_DENIED:
-      return std::make_error_code(std::errc::permission_denied);
-    default:
-      return {static_cast<int>(code), std::system_category()};
-  }
-}
-
-std::error_code lastError() { return fromWindows(GetLastError()); }
+std::error_code lastError() { return lastWindowsError(); }
 
 HANDLE toHandle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 
