@@ -22,7 +22,8 @@ if [ -z "$cxx" ]; then
 fi
 CC="${cxx/++/}" CXX="$cxx" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRUM_FUZZ=ON -DKESTRUM_TESTS=OFF -DKESTRUM_TOOLS=OFF >/dev/null
-cmake --build "$build" -j2 --target json_fuzzer >/dev/null
+cmake --build "$build" -j2 --target json_fuzzer >"$build/build.log" 2>&1 ||
+  { tail -n 40 "$build/build.log" >&2; exit 1; }
 
 mkdir -p "$work" "$seeds" "$build/artifacts"
 cp tests/analysis/expected/*.json "$seeds/"

@@ -27,7 +27,8 @@ if [ -z "$cxx" ]; then
 fi
 CC="${cxx/++/}" CXX="$cxx" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRUM_FUZZ=ON -DKESTRUM_TESTS=OFF -DKESTRUM_TOOLS=OFF >/dev/null
-cmake --build "$build" -j2 --target dem_parse_fuzzer dem_fuzz_seeds >/dev/null
+cmake --build "$build" -j2 --target dem_parse_fuzzer dem_fuzz_seeds >"$build/build.log" 2>&1 ||
+  { tail -n 40 "$build/build.log" >&2; exit 1; }
 
 mkdir -p "$work" "$build/artifacts"
 "$build/fuzz/dem_fuzz_seeds" "$seeds"

@@ -20,10 +20,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kHeaderTime = std::chrono::seconds(4);
 
-// Set by the handler, run by the connection once the answer is out.
-thread_local std::function<void()> afterAnswerSent;
-// The connection the current thread serves, for the request's context.
-thread_local socketHandle currentConnection{};
+// The connection the current thread serves: its socket, for the request's
+// context, and the step the handler asks for once the answer is out. It
+// lives on the serving thread's stack; the thread-local is a plain pointer
+// because MinGW may run a thread-local object's destructor after its
+// storage is gone (a detached thread's exit then crashed).
+struct servedConnection {
+  socketHandle socket{};
+  std::function<void()> afterAnswerSent;
+};
+thread_local servedConnection* currentConnection = nullptr;
 
 // Starts a thread for every connection; shutdown() waits until all ended.
 class threadPerConnection : public httplib::TaskQueue {
@@ -158,7 +164,7 @@ gateRequest gateRequestOf(const httplib::Request& req, std::string body) {
   if (req.has_header("X-Kestrum-Key")) request.key = req.get_header_value("X-Kestrum-Key");
   request.origin = req.get_header_value("Origin");
   request.body = std::move(body);
-  request.context.clientGone = [connection = currentConnection] {
+  request.context.clientGone = [connection = currentConnection->socket] {
     return peerHasClosed(connection);
   };
   return request;
@@ -232,7 +238,7 @@ struct HttpServer::impl : httplib::Server {
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name, value);
     res.set_content(answer.body, answer.contentType);
-    afterAnswerSent = std::move(answer.afterSent);
+    currentConnection->afterAnswerSent = std::move(answer.afterSent);
   }
 
   // Serves one connection's requests one after another. The first header
@@ -250,7 +256,8 @@ struct HttpServer::impl : httplib::Server {
     }
     clearSocketTimeouts(socket);
     sendWithoutDelay(socket);
-    currentConnection = socket;
+    servedConnection served{socket, {}};
+    currentConnection = &served;
     connectionStream stream(socket);
     Clock::time_point deadline = Clock::now() + kHeaderTime;
     for (bool first = true;; first = false) {
@@ -263,14 +270,15 @@ struct HttpServer::impl : httplib::Server {
       bool written = process_request(stream, false, clientCloses,
                                      [&](httplib::Request&) { stream.headerComplete(); });
       written = stream.flush() && written;
-      if (afterAnswerSent) {
-        auto after = std::move(afterAnswerSent);
-        afterAnswerSent = nullptr;
+      if (served.afterAnswerSent) {
+        auto after = std::move(served.afterAnswerSent);
+        served.afterAnswerSent = nullptr;
         if (written) after();
       }
       // A header that was late or malformed ends the connection.
       if (!written || clientCloses || stream.readingHeader()) break;
     }
+    currentConnection = nullptr;
     {
       std::lock_guard lock(mu_);
       open_.erase(socket);
