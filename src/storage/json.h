@@ -22,6 +22,7 @@
 // std::optional and std::shared_ptr of supported types.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -251,35 +253,75 @@ bool fits(const Reader::Number& n, Number& out) {
 template <class T>
 bool readValue(Reader& r, T& v, const Step* at);
 
-// Reads the member's value into the field when the names match, setting
-// `found`; false only when reading failed.
-template <class T, class Owner, class Member>
-bool readField(Reader& r, std::string_view name, T& v, const Field<Owner, Member>& f, bool exact,
-               const Step* at, bool& found) {
-  if (exact ? !sameName(f.name, name) : !equalFold(f.name, name)) return true;
-  found = true;
-  const Step here{at, f.name};
-  return readValue(r, v.*f.member, &here);
+// A record's fields with the tables it embeds spliced in at their place,
+// in table order: one flat list to look a member's name up in.
+template <class Table>
+constexpr auto flatFields();
+
+template <class Owner, class Member>
+constexpr auto flatPart(const Field<Owner, Member>& f) {
+  return std::make_tuple(f);
 }
 
-template <class Table, class T>
-bool readMember(Reader& r, std::string_view name, T& v, bool exact, const Step* at, bool& found);
-
-template <class T, class Base>
-bool readField(Reader& r, std::string_view name, T& v, Embed<Base>, bool exact, const Step* at,
-               bool& found) {
-  return readMember<Base>(r, name, static_cast<Base&>(v), exact, at, found);
+template <class Base>
+constexpr auto flatPart(Embed<Base>) {
+  return flatFields<Base>();
 }
 
-// Finds the field `name` names in the table of Table (embedded tables
-// included) and reads the member's value into it; `found` tells whether a
-// field had that name. False only when reading failed.
-template <class Table, class T>
-bool readMember(Reader& r, std::string_view name, T& v, bool exact, const Step* at, bool& found) {
+template <class Table>
+constexpr auto flatFields() {
+  return std::apply([](const auto&... f) { return std::tuple_cat(flatPart(f)...); },
+                    Binding<Table>::fields);
+}
+
+template <class T>
+inline constexpr auto kFlatFields = flatFields<T>();
+
+template <class T>
+inline constexpr auto kFieldNames = std::apply(
+    [](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; },
+    kFlatFields<T>);
+
+template <size_t N>
+consteval bool distinctNames(const std::array<std::string_view, N>& names) {
+  for (size_t i = 0; i < N; ++i) {
+    for (size_t j = i + 1; j < N; ++j) {
+      if (names[i] == names[j]) return false;
+    }
+  }
+  return true;
+}
+
+inline constexpr size_t kNoField = static_cast<size_t>(-1);
+
+// The field a member's name names: the one of exactly that name, else the
+// first in table order equal to it without regard to letter case, else
+// kNoField. Our writer puts members in table order, so the exact search
+// starts at `hint`, the field after the one found last.
+inline size_t findField(std::span<const std::string_view> names, std::string_view name,
+                        size_t hint) {
+  const size_t n = names.size();
+  for (size_t k = 0; k < n; ++k) {
+    size_t i = hint + k;
+    if (i >= n) i -= n;
+    if (sameName(names[i], name)) return i;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (equalFold(names[i], name)) return i;
+  }
+  return kNoField;
+}
+
+// Reads the member's value into the field at flat index `index`; false
+// only when reading failed.
+template <class T, size_t... I>
+bool readFieldAt(Reader& r, size_t index, T& v, const Step* at, std::index_sequence<I...>) {
   bool ok = true;
-  // Stops at the first field that takes the member.
-  std::apply([&](const auto&... f) { (void)(((ok = readField(r, name, v, f, exact, at, found)), found) || ...); },
-             Binding<Table>::fields);
+  (void)((index == I && (ok = [&] {
+            const auto& f = std::get<I>(kFlatFields<T>);
+            const Step here{at, f.name};
+            return readValue(r, v.*f.member, &here);
+          }(), true)) || ...);
   return ok;
 }
 
@@ -371,17 +413,23 @@ bool readValue(Reader& r, T& v, const Step* at) {
       if (!readValue(r, it->second, &here)) return false;
     }
   } else if constexpr (Record<T>) {
+    constexpr const auto& names = kFieldNames<T>;
+    static_assert(distinctNames(names), "two fields of a record share a name");
     if (kind != K::object) return typeError(r, kind, at, typeName<T>());
     if (!r.beginObject()) return false;
+    size_t hint = 0;
     for (size_t i = 0;; ++i) {
       std::string_view name;
       bool more;
       if (!r.nextMember(i, name, more)) return false;
       if (!more) return true;
-      bool found = false;
-      if (!readMember<T>(r, name, v, true, at, found)) return false;
-      if (!found && !readMember<T>(r, name, v, false, at, found)) return false;
-      if (!found && !r.skipValue()) return false;
+      const size_t field = findField(names, name, hint);
+      if (field == kNoField) {
+        if (!r.skipValue()) return false;
+        continue;
+      }
+      hint = field + 1;
+      if (!readFieldAt(r, field, v, at, std::make_index_sequence<kFieldNames<T>.size()>())) return false;
     }
   } else {
     static_assert(sizeof(T) == 0, "type has no JSON form");

@@ -1,8 +1,10 @@
 #include "storage/json_reader.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -43,6 +45,36 @@ void appendCodePoint(std::string& out, uint32_t cp) {
 bool isPlain(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
+}
+
+// The first byte from `p` on that is not plain, or `end`. Eight bytes at a
+// time while they are all plain: strings make up most of every file.
+const char* plainRun(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t quote = w ^ (kOnes * '"');
+    const uint64_t backslash = w ^ (kOnes * '\\');
+    // When every byte is below 0x80, a subtraction sets a byte's high bit
+    // only where that byte is below what is subtracted: below 0x20, or zero
+    // in `quote` or `backslash` (a quote or a backslash in `w`). A borrow
+    // reaches higher bytes only from such a byte.
+    const uint64_t special = ((w - kOnes * 0x20) | (quote - kOnes) | (backslash - kOnes) | w) & kHigh;
+    if (special != 0) {
+      // The lowest marked byte is the first one that is not plain (marks
+      // above it may come from its borrow); in memory order on a
+      // little-endian machine.
+      if constexpr (std::endian::native == std::endian::little) {
+        return p + std::countr_zero(special) / 8;
+      }
+      break;
+    }
+    p += 8;
+  }
+  while (p < end && isPlain(*p)) ++p;
+  return p;
 }
 
 }  // namespace
@@ -190,7 +222,7 @@ bool Reader::readString(std::string& out) {
   skipSpace();
   if (p_ >= end_ || *p_ != '"') return unexpected();
   const char* const start = ++p_;
-  while (p_ < end_ && isPlain(*p_)) ++p_;
+  p_ = plainRun(p_, end_);
   out.assign(start, static_cast<size_t>(p_ - start));
   if (p_ < end_ && *p_ == '"') {
     ++p_;
@@ -203,7 +235,7 @@ bool Reader::readStringView(std::string_view& out) {
   skipSpace();
   if (p_ >= end_ || *p_ != '"') return unexpected();
   const char* const start = ++p_;
-  while (p_ < end_ && isPlain(*p_)) ++p_;
+  p_ = plainRun(p_, end_);
   if (p_ < end_ && *p_ == '"') {
     out = std::string_view(start, static_cast<size_t>(p_ - start));
     ++p_;
@@ -219,7 +251,7 @@ bool Reader::readStringSlow(std::string& out) {
   const std::string_view all(begin_, static_cast<size_t>(end_ - begin_));
   while (p_ < end_) {
     const char* const run = p_;
-    while (p_ < end_ && isPlain(*p_)) ++p_;
+    p_ = plainRun(p_, end_);
     out.append(run, static_cast<size_t>(p_ - run));
     if (p_ >= end_) break;
     const auto b = static_cast<unsigned char>(*p_);
@@ -298,6 +330,8 @@ bool Reader::skipString() {
   if (p_ >= end_ || *p_ != '"') return unexpected();
   ++p_;
   while (p_ < end_) {
+    p_ = plainRun(p_, end_);
+    if (p_ >= end_) break;
     const auto b = static_cast<unsigned char>(*p_);
     if (b == '"') {
       ++p_;

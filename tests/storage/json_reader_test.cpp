@@ -204,6 +204,58 @@ TEST(JsonReader, InvalidUtf8IsReadAsReplacementCharacter) {
   EXPECT_EQ(f.Victim, "named");
 }
 
+// Strings are scanned several bytes at a time: every byte that needs care
+// must be found wherever it falls, in a value and in a member that is
+// passed over.
+TEST(JsonReader, SpecialBytesAnywhereInLongStrings) {
+  struct Special {
+    std::string written;  // as it stands in the JSON text
+    std::string read;     // what the reader makes of it
+  };
+  const Special specials[] = {
+      {"", ""},  // the closing quote itself
+      {R"(\n)", "\n"},
+      {R"(\")", "\""},
+      {R"(\\)", "\\"},
+      {R"(\u00e9)", "\u00e9"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"\xff", "\uFFFD"},
+      {"\x7f", "\x7f"},
+  };
+  for (size_t at = 0; at < 20; ++at) {
+    for (const Special& special : specials) {
+      const std::string before(at, 'a');
+      const std::string after(at % 3 == 0 ? 0 : 11, 'b');
+      const std::string text = R"({"skipped":")" + before + special.written + after +
+                               R"(","victim":")" + before + special.written + after +
+                               R"(","weapon":"w"})";
+      Frag f;
+      ASSERT_TRUE(json::decode(text, f)) << text;
+      EXPECT_EQ(f.Victim, before + special.read + after) << text;
+      EXPECT_EQ(f.Weapon, "w") << text;
+    }
+    Frag f;
+    const std::string control = R"({"victim":")" + std::string(at, 'a') + "\t" + "bbbbbbbbb\"}";
+    EXPECT_FALSE(json::decode(control, f)) << at;
+    const std::string unclosed = R"({"victim":")" + std::string(at, 'a');
+    EXPECT_FALSE(json::decode(unclosed, f)) << at;
+  }
+}
+
+// Members are looked up from the one after the last found: any order, and
+// the fields of an embedded record, must still land in their places.
+TEST(JsonReader, MembersInAnyOrder) {
+  DemoInfo info;
+  ASSERT_TRUE(json::decode(
+      R"({"tickRate":64,"map":"m","NAME":"n","rounds":3,"id":"i","match":"x","Id":"j"})", info));
+  EXPECT_EQ(info.ID, "j");
+  EXPECT_EQ(info.Name, "n");
+  EXPECT_EQ(info.Map, "m");
+  EXPECT_EQ(info.Match, "x");
+  EXPECT_EQ(info.Rounds, 3);
+  EXPECT_EQ(info.TickRate, 64);
+}
+
 TEST(JsonReader, IntegerLimits) {
   std::vector<int64_t> values;
   ASSERT_TRUE(json::decode("[-9223372036854775808,9223372036854775807,-0]", values));
