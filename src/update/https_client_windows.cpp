@@ -2,10 +2,14 @@
 // exchange closes the request handle when the request's context ends or the
 // exchange's time limit passes; WinHTTP then fails the call under way.
 #include <windows.h>
+#include <wincrypt.h>
 #include <winhttp.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -20,10 +24,31 @@ using Clock = std::chrono::steady_clock;
 // How often the watchdog looks at the request's context.
 constexpr std::chrono::milliseconds watchInterval{50};
 
+// The first certificate of a PEM file in DER form; empty when there is none.
+std::string readPemCertificate(const std::string& file) {
+  std::ifstream in(std::filesystem::path(wideFromUtf8(file)), std::ios::binary);
+  const std::string pem{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  DWORD size = 0;
+  if (pem.empty() || !CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()),
+                                           CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr)) {
+    return {};
+  }
+  std::string der(size, '\0');
+  if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
+                            reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr)) {
+    return {};
+  }
+  der.resize(size);
+  return der;
+}
+
 class WinHttpExchange final : public HttpBody {
  public:
-  WinHttpExchange(const RequestContext& context, std::string url, Clock::time_point limit)
-      : context_(context), url_(std::move(url)), limit_(limit) {}
+  // `trusted`, when not empty, is the one certificate (DER) a test server
+  // may present instead of one the system trusts.
+  WinHttpExchange(const RequestContext& context, std::string url, Clock::time_point limit,
+                  std::string trusted)
+      : context_(context), url_(std::move(url)), limit_(limit), trusted_(std::move(trusted)) {}
 
   ~WinHttpExchange() override {
     {
@@ -61,6 +86,15 @@ class WinHttpExchange final : public HttpBody {
     if (!request_) return fail(lastError());
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
     WinHttpSetOption(request_, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
+    if (!trusted_.empty()) {
+      // Only a test's own certificate, which no authority signed: the
+      // chain's root is not checked, and the certificate itself is compared
+      // byte for byte once the connection stands.
+      DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+      if (!WinHttpSetOption(request_, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags)) {
+        return fail(lastError());
+      }
+    }
     const int left = static_cast<int>(std::max<int64_t>(
         1, std::chrono::duration_cast<std::chrono::milliseconds>(limit_ - Clock::now()).count()));
     WinHttpSetTimeouts(request_, left, left, left, left);
@@ -76,6 +110,9 @@ class WinHttpExchange final : public HttpBody {
                             0) ||
         current() == nullptr || !WinHttpReceiveResponse(request, nullptr)) {
       return fail(lastError());
+    }
+    if (!trusted_.empty() && !presentsTrustedCertificate(request)) {
+      return fail(describe("the server's certificate is not the trusted one"));
     }
     DWORD code = 0;
     DWORD size = sizeof code;
@@ -121,6 +158,20 @@ class WinHttpExchange final : public HttpBody {
     }
   }
 
+  bool presentsTrustedCertificate(HINTERNET request) {
+    PCCERT_CONTEXT certificate = nullptr;
+    DWORD size = sizeof certificate;
+    if (current() == nullptr ||
+        !WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) ||
+        certificate == nullptr) {
+      return false;
+    }
+    const bool same = std::string_view(reinterpret_cast<const char*>(certificate->pbCertEncoded),
+                                       certificate->cbCertEncoded) == trusted_;
+    CertFreeCertificateContext(certificate);
+    return same;
+  }
+
   Error describe(std::string_view what) const { return Error("GET " + url_ + ": " + std::string(what)); }
 
   Error lastError() {
@@ -139,6 +190,7 @@ class WinHttpExchange final : public HttpBody {
   RequestContext context_;
   std::string url_;
   Clock::time_point limit_;
+  std::string trusted_;
   HINTERNET session_ = nullptr;
   HINTERNET connection_ = nullptr;
   HINTERNET request_ = nullptr;
@@ -153,13 +205,19 @@ class WinHttpExchange final : public HttpBody {
 
 class WinHttpClient final : public HttpsClient {
  public:
-  explicit WinHttpClient(HttpsClientOptions options) : options_(std::move(options)) {}
+  explicit WinHttpClient(HttpsClientOptions options) : options_(std::move(options)) {
+    if (!options_.testTrustFile.empty()) {
+      trusted_ = readPemCertificate(options_.testTrustFile);
+      // An unreadable file trusts nothing more than the system does.
+      if (trusted_.empty()) options_.testTrustFile.clear();
+    }
+  }
 
   Result<HttpAnswer> get(const RequestContext& context, const std::string& url,
                          const HttpHeaders& headers) override {
     Clock::time_point limit = Clock::now() + options_.exchangeLimit;
     if (context.deadline() && *context.deadline() < limit) limit = *context.deadline();
-    auto exchange = std::make_unique<WinHttpExchange>(context, url, limit);
+    auto exchange = std::make_unique<WinHttpExchange>(context, url, limit, trusted_);
     KESTRUM_TRY(exchange->start(headers));
     HttpAnswer answer;
     answer.status = exchange->status();
@@ -169,6 +227,7 @@ class WinHttpClient final : public HttpsClient {
 
  private:
   HttpsClientOptions options_;
+  std::string trusted_;
 };
 
 }  // namespace
