@@ -3,7 +3,8 @@
 // its own executable ends with previousVersionMark (a copy marked as the
 // version being replaced), "new" otherwise. KESTRUM_STAND_IN says how a new
 // version behaves: "ready" opens its "window" (finishInstalledUpdate) and
-// lives on a little, "exit" ends at once, "silent" never signals. Started
+// lives on a little, "exit" ends at once, "silent" never signals; the
+// previous version always opens its "window". Started
 // as "-sleep <milliseconds>" it plays the old program and just lives that
 // long. Given "-update-parent <handle>", it notes what the handle is.
 #include <chrono>
@@ -53,9 +54,9 @@ int main(int argc, char** argv) {
     std::ofstream(std::filesystem::path(std::u8string(log, log + std::strlen(log))), std::ios::app | std::ios::binary)
         << line << "\n";
   }
-  if (line.starts_with("previous")) return 0;
-  if (behaviour == "exit") return 3;
-  if (behaviour == "ready") {
+  if (behaviour == "exit" && !line.starts_with("previous")) return 3;
+  if (behaviour == "ready" || line.starts_with("previous")) {
+    // The program does this once its window is open.
     kestrum::finishInstalledUpdate(cleanup, event);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     return 0;

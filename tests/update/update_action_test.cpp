@@ -222,7 +222,9 @@ TEST_F(UpdateAction, InstallStagesTheReleaseAndStartsTheHelper) {
   ASSERT_EQ(staged.size(), 1u);
   EXPECT_EQ(readFile(staged[0] / "downloaded.exe"), binary);
   EXPECT_EQ(readFile(staged[0] / "latest.json"), manifest);
+#ifndef _WIN32
   EXPECT_EQ((fs::status(staged[0]).permissions() & fs::perms::all), fs::perms::owner_all);
+#endif
   ASSERT_EQ(helperCalls_.size(), 1u);
   EXPECT_EQ(helperCalls_[0][0], fromFsPath(staged[0]));
   EXPECT_EQ(helperCalls_[0][1], fromFsPath(executable_));
