@@ -6,6 +6,11 @@
 //   - the time from start to the first answer, empty and with a 1 MB
 //     sessions.json.
 //
+// Every client sends without delay (TCP_NODELAY) as the browser does: the
+// HTTP client here writes a request's header and body apart, and with
+// Nagle's algorithm the body would wait for the server's delayed ACK (about
+// 40 ms a command).
+//
 //   service_bench <cs2-kestrum> <demo.dem> <scratch folder>
 #include <httplib.h>
 #include <signal.h>
@@ -83,6 +88,7 @@ class Program {
   }
   httplib::Result call(const std::string& path, const std::string& body) {
     httplib::Client client("127.0.0.1", port);
+    client.set_tcp_nodelay(true);
     client.set_read_timeout(std::chrono::minutes(10));  // analyses wait for a slot
     return call(client, path, body);
   }
@@ -134,6 +140,7 @@ Throughput load(Program& program, int clients, double seconds, const std::string
     threads.emplace_back([&, i] {
       httplib::Client client("127.0.0.1", program.port);
       client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
       while (!stop) {
         const auto sent = Clock::now();
         auto reply = program.call(client, path, body);
@@ -305,6 +312,7 @@ int main(int argc, char** argv) {
   auto stars = [&](std::atomic<bool>& stop, size_t least) {
     std::vector<double> latencies;
     httplib::Client client("127.0.0.1", program.port);
+    client.set_tcp_nodelay(true);
     while (!stop || latencies.size() < least) {
       const auto sent = Clock::now();
       program.call(client, "/api/favorite", star);

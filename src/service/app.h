@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game_control.h"
+#include "library/source_index.h"
 #include "report/save_report.h"
 #include "service/api.h"
 #include "storage/catalog.h"
@@ -66,6 +67,9 @@ struct App {
   std::string scriptPath;  // absolute path of the in-game preview script
   std::string dataDir;     // the data folder as chosen, not made absolute
   std::shared_ptr<const updateSource> updates;  // null: updates are off
+  // Every listing of a demo folder goes through here, so that a command
+  // naming one demo finds it without listing the folder again.
+  SourceIndex sources;
 
   std::mutex updateLock;       // one update installation at a time
   bool updateStarted = false;  // an update helper was started; under updateLock

@@ -18,7 +18,7 @@ inline constexpr std::string_view kDialogOpen = "Диалог уже откры�
 // Session and library commands (library_commands.cpp).
 apiResult openSession(App& app, const action& request);
 apiResult setFolder(App& app, const Session& session, const action& request);
-apiResult listFolder(const Session& session);
+apiResult listFolder(App& app, const Session& session);
 apiResult pickFolder(App& app, const Session& session);
 apiResult setDemoVisibility(App& app, const Session& session, const Source& demo, bool hidden);
 

@@ -1,9 +1,7 @@
 // The dispatcher: every command goes through the same lookups in the same
 // order (session, folder listing, demo, analysis, moment), and each command
 // acts at its place in that order.
-#include <algorithm>
 
-#include "library/sources.h"
 #include "service/app.h"
 #include "service/commands.h"
 
@@ -26,15 +24,15 @@ apiResult App::dispatch(const std::string& path, const action& request) {
   if (!session) return commandFailed(session.error());
   if (path == "/api/export") return exportReport(*this, *session);
   if (path == "/api/folder") return setFolder(*this, *session, request);
-  if (path == "/api/sources") return listFolder(*session);
+  if (path == "/api/sources") return listFolder(*this, *session);
   if (path == "/api/pick-folder") return pickFolder(*this, *session);
 
   // The source ID changes with the file, so a demo rewritten since the page
   // listed it is not found either.
-  auto sources = listSources(session->Folder);
-  if (!sources) return commandFailed(sources.error());
-  auto source = std::ranges::find(*sources, request.Demo, &Source::ID);
-  if (source == sources->end()) return commandFailed(std::string(kDemoChanged));
+  auto found = sources.find(session->Folder, request.Demo);
+  if (!found) return commandFailed(found.error());
+  if (!*found) return commandFailed(std::string(kDemoChanged));
+  const Source* source = &**found;
   if (path == "/api/demo-visibility") {
     return setDemoVisibility(*this, *session, *source, request.Hidden);
   }

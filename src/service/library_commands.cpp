@@ -47,7 +47,7 @@ apiResult setFolder(App& app, const Session& session, const action& request) {
     // The same folder again: only check that it is still there.
     if (!isFolder(folder)) return commandFailed(std::string(kFolderUnavailable));
   } else {
-    auto sources = listSources(folder);
+    auto sources = app.sources.list(folder);
     if (!sources) return commandFailed(sources.error());
     result.answer.set("sources", *sources);
   }
@@ -62,8 +62,8 @@ apiResult setFolder(App& app, const Session& session, const action& request) {
   return withErrorOf(result, changed);
 }
 
-apiResult listFolder(const Session& session) {
-  auto sources = listSources(session.Folder);
+apiResult listFolder(App& app, const Session& session) {
+  auto sources = app.sources.list(session.Folder);
   apiResult result;
   result.answer.set("sources", sources ? std::optional(*sources) : std::nullopt);
   return withErrorOf(result, sources);
