@@ -163,6 +163,10 @@ bool Reader::readNumber(Number& out) {
   if (*p_ == '0') {
     ++p_;
   } else {
+    // Up to 19 digits cannot overflow 64 bits; only longer numbers need the
+    // check on every digit.
+    const char* const safeEnd = end_ - p_ > 19 ? p_ + 19 : end_;
+    for (; p_ < safeEnd && isDigit(*p_); ++p_) magnitude = magnitude * 10 + static_cast<uint64_t>(*p_ - '0');
     for (; p_ < end_ && isDigit(*p_); ++p_) {
       const auto digit = static_cast<uint64_t>(*p_ - '0');
       if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) overflow = true;

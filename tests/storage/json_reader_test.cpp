@@ -139,6 +139,12 @@ TEST(JsonReader, IntegerRangeOfNarrowTypes) {
   std::vector<uint64_t> wide;
   ASSERT_TRUE(json::decode("[18446744073709551615]", wide));
   EXPECT_EQ(wide[0], UINT64_MAX);
+  // One past the largest, and past it by a digit: the first 19 digits are
+  // read without an overflow check, the rest with one.
+  EXPECT_FALSE(json::decode("[18446744073709551616]", wide));
+  EXPECT_FALSE(json::decode("[99999999999999999999]", wide));
+  ASSERT_TRUE(json::decode("[9999999999999999999]", wide));
+  EXPECT_EQ(wide[0], 9999999999999999999ull);
   std::vector<double> doubles;
   ASSERT_TRUE(json::decode("[64,-3,0.5,1e-7,18446744073709551615]", doubles));
   EXPECT_EQ(doubles, (std::vector<double>{64, -3, 0.5, 1e-7, 18446744073709551615.0}));
