@@ -53,7 +53,7 @@ TEST(SourceIndex, AnswersAsAFreshListingWould) {
     ASSERT_TRUE(gone);
     EXPECT_FALSE(*gone) << stale;
   }
-  for (const std::string& name : {"a.dem", "b.dem", "c.dem"}) {
+  for (const char* name : {"a.dem", "b.dem", "c.dem"}) {
     auto now = index.find(folder, idIn(fresh, name));
     ASSERT_TRUE(now) << name;
     ASSERT_TRUE(*now) << name;
