@@ -52,6 +52,24 @@ async function waitForText(page, selector, text) {
   });
 }
 
+// Records everything the status line shows from now on: the next folder
+// scan puts the summary back over an error, maybe before a poll reads it.
+async function watchStatus(page) {
+  await page.evaluate(() => {
+    const line = document.querySelector("#workspace-status");
+    window.__statusSeen = [];
+    window.__statusWatch?.disconnect();
+    window.__statusWatch = new MutationObserver(() =>
+      window.__statusSeen.push({ text: line.textContent, error: "error" in line.dataset }),
+    );
+    window.__statusWatch.observe(line, { childList: true, characterData: true, subtree: true, attributes: true });
+  });
+}
+
+function statusSeen(page) {
+  return page.evaluate(() => window.__statusSeen);
+}
+
 // The command dialog's message and text; closed with its button.
 async function commandDialog(page) {
   await page.waitForSelector("#command-dialog[open]");
@@ -310,9 +328,12 @@ describe("export", () => {
       assert.deepEqual(await other.problems(), []);
       await other.close();
 
+      await watchStatus(page);
       await page.click("#export");
-      await waitForStatus(page, "Отметь хотя бы один момент звездой.");
-      assert.notEqual(await page.getAttribute("#workspace-status", "data-error"), null);
+      await page.waitForFunction(() => !document.querySelector("#export").disabled && window.__statusSeen.length > 0);
+      const refusal = { text: "Отметь хотя бы один момент звездой.", error: true };
+      const seen = await statusSeen(page);
+      assert.ok(seen.some((shown) => shown.text === refusal.text && shown.error), JSON.stringify(seen));
     });
   });
 
@@ -347,11 +368,13 @@ describe("export", () => {
             body: JSON.stringify(answer),
           }),
         );
+        await watchStatus(page);
         await page.click("#export");
         await page.waitForFunction(() => !document.querySelector("#export").disabled);
-        await page.waitForTimeout(200);
-        assert.equal(await page.textContent("#workspace-status"), status, JSON.stringify(answer));
-        assert.equal((await page.getAttribute("#workspace-status", "data-error")) !== null, Boolean(error));
+        const seen = await statusSeen(page);
+        const wanted = { text: status, error: Boolean(error) };
+        if (answer.path === "") assert.ok(seen.every((shown) => shown.text === summary && !shown.error), JSON.stringify(seen));
+        else assert.ok(seen.some((shown) => shown.text === wanted.text && shown.error === wanted.error), JSON.stringify(seen));
         assert.equal(downloads.length, 0, "nothing is downloaded in window mode");
         await page.unroute("**/api/export");
       }
