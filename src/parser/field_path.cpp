@@ -1,6 +1,6 @@
 #include "parser/field_path.h"
 
-#include <memory>
+#include <array>
 #include <queue>
 #include <vector>
 
@@ -54,8 +54,10 @@ std::array<FieldPathCode, 40> buildCodes() {
 }
 
 // Every 17-bit window maps to (op, code length), so one peek decodes an op.
+// Trivially destructible, so nothing is torn down at exit under a thread
+// that may still be parsing.
 struct DecodeTable {
-  std::unique_ptr<uint16_t[]> entries{new uint16_t[1u << kMaxCodeLength]};
+  std::array<uint16_t, 1u << kMaxCodeLength> entries{};
   DecodeTable() {
     const auto& codes = fieldPathCodes();
     for (size_t op = 0; op < codes.size(); ++op) {
@@ -100,7 +102,7 @@ const std::array<FieldPathCode, 40>& fieldPathCodes() {
 }
 
 const uint16_t* fieldPathDecodeTable() {
-  static const uint16_t* entries = decodeTable().entries.get();
+  static const uint16_t* entries = decodeTable().entries.data();
   return entries;
 }
 
