@@ -69,7 +69,7 @@ if [ -n "$boot_pid" ]; then
   boot_pid=""
   say "Wine prefix ready (waited $((SECONDS - t))s)"
 fi
-wineserver -p  # keep one server up: each wine start then costs 0.1 s, not 0.7 s
+wineserver -p || true  # keep one server up: each wine start then costs 0.1 s, not 0.7 s
 
 failed=0
 exe=build-win/src/main/cs2-kestrum.exe

@@ -26,14 +26,14 @@ std::string spectateLine(int64_t observerSlot) {
   return "spec_mode 1; spec_player " + std::to_string(observerSlot) + "; hideconsole; demo_resume";
 }
 
-std::string steamIdText(std::string_view steamId) {
-  return steamId.empty() ? std::string("0") : std::string(steamId);
+std::string steamIDText(std::string_view steamID) {
+  return steamID.empty() ? std::string("0") : std::string(steamID);
 }
 
-std::string hlaeLine(std::string_view scriptPath, int64_t previewTick, std::string_view steamIdText,
+std::string hlaeLine(std::string_view scriptPath, int64_t previewTick, std::string_view steamIDText,
                      int64_t observerSlot, std::string_view demoPath) {
   return "mirv_script_load \"" + forwardSlashes(scriptPath) + "\"; kestrum_play " +
-         std::to_string(previewTick) + " " + std::string(steamIdText) + " " +
+         std::to_string(previewTick) + " " + std::string(steamIDText) + " " +
          std::to_string(observerSlot) + " \"" + forwardSlashes(demoPath) + "\"";
 }
 

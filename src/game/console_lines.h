@@ -31,9 +31,9 @@ std::string seekLine(int64_t previewTick);
 // "spec_mode 1; spec_player <slot>; hideconsole; demo_resume".
 std::string spectateLine(int64_t observerSlot);
 // The moment's Steam ID, or "0" when it has none.
-std::string steamIdText(std::string_view steamId);
+std::string steamIDText(std::string_view steamID);
 // "mirv_script_load \"<script>\"; kestrum_play <tick> <steam id> <slot> \"<demo>\"".
-std::string hlaeLine(std::string_view scriptPath, int64_t previewTick, std::string_view steamIdText,
+std::string hlaeLine(std::string_view scriptPath, int64_t previewTick, std::string_view steamIDText,
                      int64_t observerSlot, std::string_view demoPath);
 
 }  // namespace kestrum

@@ -32,10 +32,10 @@ GameOutcome GameControl::openDemo(const Source& demo) {
 
 GameOutcome GameControl::playMoment(const Source& demo, const Moment& moment) {
   if (splitsConsoleLine(demo.Path) || splitsConsoleLine(scriptPath_)) return refused(kPathUnsafe);
-  const std::string steamId = steamIdText(moment.SteamID);
-  if (moment.ObserverSlot <= 0 || !onlyDigits(steamId)) return refused(kNoPlayerToWatch);
+  const std::string steamID = steamIDText(moment.SteamID);
+  if (moment.ObserverSlot <= 0 || !onlyDigits(steamID)) return refused(kNoPlayerToWatch);
   return sendToGame(demo.ID, seekLine(moment.PreviewTick), spectateLine(moment.ObserverSlot),
-                    hlaeLine(scriptPath_, moment.PreviewTick, steamId, moment.ObserverSlot,
+                    hlaeLine(scriptPath_, moment.PreviewTick, steamID, moment.ObserverSlot,
                              demo.Path));
 }
 

@@ -41,8 +41,9 @@ class HttpsClient {
 
 struct HttpsClientOptions {
   std::chrono::milliseconds exchangeLimit{120'000};
-  // Tests only: trust the certificates in this PEM file instead of the
-  // system's. The program itself never sets it. Honoured by the libcurl side.
+  // Tests only: trust the certificate in this PEM file instead of the
+  // system's authorities (libcurl: the file as the only authority; WinHTTP:
+  // exactly that certificate). The program itself never sets it.
   std::string testTrustFile;
 };
 

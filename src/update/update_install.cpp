@@ -17,8 +17,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds oldProgramLimit{30'000};
-constexpr milliseconds readyLimit{35'000};
 constexpr int leftoverTries = 20;
 constexpr milliseconds leftoverPause{500};
 
@@ -28,7 +26,8 @@ constexpr const char* rejectedMessage = "Установщик отклонил �
 // ready signal. `restart` says whether a failure should start the target
 // again; it is off while the new executable sits in place.
 Status replaceAndStart(const updateSource& source, const std::string& target,
-                       const std::string& staging, const std::string& dataDir, bool& restart) {
+                       const std::string& staging, const std::string& dataDir,
+                       milliseconds readyLimit, bool& restart) {
   KESTRUM_TRY_ASSIGN(const std::string manifest, readUpdateFile(joinPath(staging, "latest.json")));
   Result<releases::Release> release = releases::Verify(manifest, source.key);
   if (!release || !releases::Newer(release->Version, appVersion)) return fail(rejectedMessage);
@@ -87,7 +86,7 @@ bool validUpdateDirectory(const std::string& folder, const std::string& executab
 
 Status installPreparedUpdateWith(const std::optional<updateSource>& source,
                                  const std::string& target, std::uint64_t parent,
-                                 const std::string& dataDir) {
+                                 const std::string& dataDir, const InstallLimits& limits) {
   KESTRUM_TRY_ASSIGN(const std::string self, ownExecutablePath());
   const std::string staging = parentFolder(self);
   const bool accepted = parent != 0 && isAbsolutePath(target) &&
@@ -96,12 +95,12 @@ Status installPreparedUpdateWith(const std::optional<updateSource>& source,
                         validUpdateDirectory(staging, target);
   if (!accepted) return fail("Некорректный запуск установщика Kestrum.");
   if (!source) return fail("Установщик Kestrum не настроен.");
-  if (!waitForParentExit(parent, oldProgramLimit)) {
+  if (!waitForParentExit(parent, limits.oldProgram)) {
     return fail("Kestrum всё ещё открыт. Проверь обновления ещё раз.");
   }
 
   bool restart = true;
-  Status result = replaceAndStart(*source, target, staging, dataDir, restart);
+  Status result = replaceAndStart(*source, target, staging, dataDir, limits.ready, restart);
   if (!result && restart) {
     if (Status again = startProcess(target, {"-data", dataDir, "-update-cleanup", staging}); !again) {
       result = fail(Error::wrap("%w. Открой Kestrum через ярлык: " + again.error().message(),

@@ -10,6 +10,7 @@
 // the previous version instead.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,11 +26,19 @@ namespace kestrum {
 Status installPreparedUpdate(const std::string& target, std::uint64_t parent,
                              const std::string& dataDir);
 
+// How long the helper waits: for the old program to end, then for the new
+// version's ready signal.
+struct InstallLimits {
+  std::chrono::milliseconds oldProgram{30'000};
+  std::chrono::milliseconds ready{35'000};
+};
+
 // installPreparedUpdate with the update source given instead of the
-// build's (none: not configured). For tests, which sign with their own key.
+// build's (none: not configured) and the waits given. For tests, which sign
+// with their own key and wait less.
 Status installPreparedUpdateWith(const std::optional<updateSource>& source,
                                  const std::string& target, std::uint64_t parent,
-                                 const std::string& dataDir);
+                                 const std::string& dataDir, const InstallLimits& limits = {});
 
 // Called by the window once it is open: after an update it tells the helper
 // that the new version runs (through the ready event) and removes the

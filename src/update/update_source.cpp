@@ -3,7 +3,6 @@
 #include "base/path_rules.h"
 #include "releases/hex.h"
 #include "update/update_files.h"
-#include "update/update_settings.h"
 #include "update/verify_binary.h"
 
 namespace kestrum {
@@ -27,10 +26,6 @@ std::optional<updateSource> makeUpdateSource(std::string_view baseURL, std::stri
   std::copy(key.begin(), key.end(), source.key.begin());
   source.client = makeHttpsClient(options);
   return source;
-}
-
-std::optional<updateSource> configuredUpdateSource() {
-  return makeUpdateSource(updateBaseURL, updatePublicKey);
 }
 
 Result<std::unique_ptr<HttpBody>> fetch(const updateSource& source, const RequestContext& context,

@@ -22,11 +22,11 @@ TEST(ConsoleLines, AreTypedExactly) {
                         "76561198000000001", 4, R"(C:\Demos\match.dem)"),
        R"(mirv_script_load "C:/Users/me/AppData/Roaming/CS2 Kestrum/moment-preview.js"; )"
        R"(kestrum_play 9000 76561198000000001 4 "C:/Demos/match.dem")"},
-      {"hlae for a bot", hlaeLine("/data/moment-preview.js", 64, steamIdText(""), 12, "/d/a.dem"),
+      {"hlae for a bot", hlaeLine("/data/moment-preview.js", 64, steamIDText(""), 12, "/d/a.dem"),
        R"(mirv_script_load "/data/moment-preview.js"; kestrum_play 64 0 12 "/d/a.dem")"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.line, c.expected) << c.name;
-  EXPECT_EQ(steamIdText("76561198000000001"), "76561198000000001");
+  EXPECT_EQ(steamIDText("76561198000000001"), "76561198000000001");
 }
 
 TEST(ConsoleLines, PathsTheConsoleWouldSplitAreRecognised) {

@@ -1,11 +1,22 @@
 // The update helper as the tests run it: the program's installation mode
-// with an update source that trusts the tests' signing key.
+// with an update source that trusts the tests' signing key. The waits come
+// from KESTRUM_TEST_OLD_PROGRAM_MS and KESTRUM_TEST_READY_MS (milliseconds)
+// when set; a failure's message goes to the file KESTRUM_TEST_HELPER_MESSAGE.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "release_signing.h"
 #include "update/update_install.h"
+
+namespace {
+
+void setFromEnvironment(const char* name, std::chrono::milliseconds& limit) {
+  if (const char* value = std::getenv(name)) limit = std::chrono::milliseconds(std::atoll(value));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string target, dataDir;
@@ -16,11 +27,19 @@ int main(int argc, char** argv) {
     if (flag == "-update-parent") parent = std::strtoull(argv[i + 1], nullptr, 10);
     if (flag == "-data") dataDir = argv[i + 1];
   }
+  kestrum::InstallLimits limits;
+  setFromEnvironment("KESTRUM_TEST_OLD_PROGRAM_MS", limits.oldProgram);
+  setFromEnvironment("KESTRUM_TEST_READY_MS", limits.ready);
   const kestrum::testing::TestSigner signer;
   const auto source = kestrum::makeUpdateSource("https://updates.invalid/kestrum", signer.publicKeyHex());
-  const kestrum::Status result = kestrum::installPreparedUpdateWith(source, target, parent, dataDir);
+  const kestrum::Status result =
+      kestrum::installPreparedUpdateWith(source, target, parent, dataDir, limits);
   if (!result) {
-    std::fprintf(stderr, "%s", result.error().message().c_str());
+    if (const char* file = std::getenv("KESTRUM_TEST_HELPER_MESSAGE")) {
+      std::ofstream(file, std::ios::binary) << result.error().message();
+    } else {
+      std::fprintf(stderr, "%s", result.error().message().c_str());
+    }
     return 1;
   }
   return 0;

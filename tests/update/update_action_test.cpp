@@ -1,9 +1,6 @@
 // The update check and installation against a local HTTPS server whose
 // certificate is made for the test run and trusted only by these tests.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +8,7 @@
 #include <thread>
 
 #include "base/path_rules.h"
+#include "https_test_server.h"
 #include "release_signing.h"
 #include "temp_folder.h"
 #include "update/update_action.h"
@@ -26,76 +24,16 @@ using testing::TempFolder;
 using testing::TestSigner;
 using testing::writeFile;
 
-// The server process and its certificate, shared by the whole suite.
-struct TestServer {
-  TempFolder folder;
-  fs::path root = folder / "www";
-  fs::path cert = folder / "cert.pem";
-  pid_t pid = -1;
-  int input = -1;  // closing it ends the server
-  int output = -1;
-  int port = 0;
-
-  bool start() {
-    fs::create_directories(root);
-    const std::string command =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        (folder / "key.pem").string() + "' -out '" + cert.string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) return false;
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      execlp("python3", "python3", KESTRUM_HTTPS_SERVER, cert.c_str(), (folder / "key.pem").c_str(),
-             root.c_str(), nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    input = in[1];
-    output = out[0];  // kept open: the server may still be writing its line
-    std::string line;
-    char c = 0;
-    while (line.size() < 16 && read(output, &c, 1) == 1 && c != '\n') line.push_back(c);
-    port = std::atoi(line.c_str());
-    return port > 0;
-  }
-
-  ~TestServer() {
-    if (input >= 0) close(input);
-    if (output >= 0) close(output);
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-
-  std::string base(std::string_view folderName) const {
-    return "https://127.0.0.1:" + std::to_string(port) + "/" + std::string(folderName);
-  }
-};
-
 class UpdateAction : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new TestServer;
-    if (!server_->start()) {
-      delete server_;
-      server_ = nullptr;
-    }
-  }
+  static void SetUpTestSuite() { server_ = testing::startHttpsTestServer(whyNoServer_).release(); }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
   }
 
   void SetUp() override {
-    if (!server_) GTEST_SKIP() << "the local HTTPS server did not start (python3 and openssl needed)";
+    if (!server_) GTEST_SKIP() << whyNoServer_ << " (python3 and openssl are needed)";
     writeFile(executable_, "the running program");
   }
 
@@ -111,7 +49,7 @@ class UpdateAction : public ::testing::Test {
   // Update state for the server folder `name`, the test's certificate trusted.
   void useSource(std::string_view name) {
     updates_ = makeUpdateSource(server_->base(name), signer_.publicKeyHex(),
-                                HttpsClientOptions{.testTrustFile = server_->cert.string()});
+                                HttpsClientOptions{.testTrustFile = fromFsPath(server_->cert)});
     startHelper_ = [this](const std::string& staging, const std::string& exe,
                           const std::string& data) -> Status {
       helperCalls_.push_back({staging, exe, data});
@@ -139,7 +77,8 @@ class UpdateAction : public ::testing::Test {
     return found;
   }
 
-  static TestServer* server_;
+  static testing::HttpsTestServer* server_;
+  static std::string whyNoServer_;
   TestSigner signer_;
   TempFolder program_;
   fs::path executable_ = program_ / "cs2-kestrum.exe";
@@ -152,7 +91,8 @@ class UpdateAction : public ::testing::Test {
   std::vector<std::array<std::string, 3>> helperCalls_;
 };
 
-TestServer* UpdateAction::server_ = nullptr;
+testing::HttpsTestServer* UpdateAction::server_ = nullptr;
+std::string UpdateAction::whyNoServer_;
 
 TEST_F(UpdateAction, WithoutASourceUpdatesAreOff) {
   for (bool install : {false, true}) {
@@ -282,7 +222,9 @@ TEST_F(UpdateAction, InstallStagesTheReleaseAndStartsTheHelper) {
   ASSERT_EQ(staged.size(), 1u);
   EXPECT_EQ(readFile(staged[0] / "downloaded.exe"), binary);
   EXPECT_EQ(readFile(staged[0] / "latest.json"), manifest);
+#ifndef _WIN32
   EXPECT_EQ((fs::status(staged[0]).permissions() & fs::perms::all), fs::perms::owner_all);
+#endif
   ASSERT_EQ(helperCalls_.size(), 1u);
   EXPECT_EQ(helperCalls_[0][0], fromFsPath(staged[0]));
   EXPECT_EQ(helperCalls_[0][1], fromFsPath(executable_));

@@ -42,9 +42,15 @@ export function copyScenario(name, folder, as = name + ".dem") {
 }
 
 // The program in browser mode; the first line it prints is the page's
-// address with the key in the fragment.
-export async function startProgram(dataDir = scratch("data")) {
-  const child = spawn(exe, ["-serve", "-data", dataDir], { stdio: ["ignore", "pipe", "inherit"] });
+// address with the key in the fragment. `env` adds to (or, with undefined
+// values, removes from) the program's environment.
+export async function startProgram(dataDir = scratch("data"), { env } = {}) {
+  const childEnv = { ...process.env };
+  for (const [name, value] of Object.entries(env ?? {})) {
+    if (value === undefined) delete childEnv[name];
+    else childEnv[name] = value;
+  }
+  const child = spawn(exe, ["-serve", "-data", dataDir], { stdio: ["ignore", "pipe", "inherit"], env: childEnv });
   const lines = readline.createInterface({ input: child.stdout });
   const address = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("the program printed no address")), 15000);

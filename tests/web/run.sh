@@ -45,4 +45,5 @@ export KESTRUM_EXE=$1 KESTRUM_DEMOWRITER=$2 KESTRUM_SCENARIOS=$3 KESTRUM_ARTIFAC
 export KESTRUM_PLAYWRIGHT=$scratch/node_modules
 pattern=()
 [ $# -ge 5 ] && pattern=(--test-name-pattern="$5")
-node --test-reporter=spec "${pattern[@]}" "$here/page.test.mjs"
+# KESTRUM_WEB_SPEC picks another spec file of this folder.
+node --test-reporter=spec "${pattern[@]}" "$here/${KESTRUM_WEB_SPEC:-page.test.mjs}"
