@@ -498,6 +498,18 @@ function drawAll() {
   drawColumns([...columns.values()]);
 }
 
+// After a filter change: the headers do not depend on the filters, so a
+// column whose card list is already on the board only has it arranged.
+function drawFiltered() {
+  const rest = [];
+  for (const column of columns.values()) {
+    const placed = column.demo && column.cardsOf === column.demo && column.cardList.parentNode === column.node;
+    if (placed) arrangeCards(column);
+    else rest.push(column);
+  }
+  if (rest.length > 0) drawColumns(rest);
+}
+
 function fillColumn(column) {
   const { demo, source } = column;
   const header = element("header", "demo-header");
@@ -979,7 +991,7 @@ function updateFilters() {
     setPressed(control, kind === "all" ? showingAll() : filters.has(kind));
   }
   setPressed($("fast-kills"), fastOnly);
-  drawAll();
+  drawFiltered();
 }
 
 function onFilterClick(event) {
@@ -1222,7 +1234,7 @@ function resetTeamFilter() {
 function toggleFavoritesOnly() {
   favoritesOnly = !favoritesOnly;
   setPressed($("favorites-only"), favoritesOnly);
-  drawAll();
+  drawFiltered();
 }
 
 // ---- Game actions --------------------------------------------------------

@@ -93,12 +93,17 @@ try {
   // been produced (style, layout and paint included), and the layouts.
   // ThreadTime is the renderer main thread's CPU time: on a busy machine
   // the wall-clock frame time grows with the load, this much less.
+  // With DETAIL set, also the style and layout time of each action.
+  const parts = ["RecalcStyleDuration", "LayoutDuration"];
   async function measure(action) {
     const before = await layouts();
     const cpuBefore = await metric("ThreadTime");
+    const partsBefore = process.env.DETAIL ? await Promise.all(parts.map(metric)) : [];
     const time = await page.evaluate(action);
     const cpu = ((await metric("ThreadTime")) - cpuBefore) * 1000;
-    return { ...time, cpu, layouts: (await layouts()) - before };
+    const partsAfter = process.env.DETAIL ? await Promise.all(parts.map(metric)) : [];
+    const spent = partsAfter.map((value, index) => (value - partsBefore[index]) * 1000);
+    return { ...time, cpu, style: spent[0], layout: spent[1], layouts: (await layouts()) - before };
   }
   const click = (selector) => `(async () => {
     const start = performance.now();
@@ -138,6 +143,10 @@ try {
       `${name.padEnd(22)} frame ${frame.toFixed(1).padStart(7)} ms  script ${script.toFixed(1).padStart(7)} ms  ` +
         `main-thread CPU ${cpu.toFixed(1).padStart(6)} ms  ` +
         `layouts <= ${layout}  ${(frame / versus).toFixed(2)}x the floor` +
+        (process.env.DETAIL
+          ? `  style ${median(list.map((item) => item.style)).toFixed(1)} ms` +
+            `  layout ${median(list.map((item) => item.layout)).toFixed(1)} ms`
+          : "") +
         (target ? `  (target ${target} ms)` : ""),
     );
   };

@@ -136,6 +136,9 @@ kestrum::Status DemoFile::readPayload(Command& cmd, std::vector<uint8_t>* into) 
   if (!snappy::RawUncompress(src, raw_.size(), reinterpret_cast<char*>(inflated.data() + at)))
     return fail("corrupt compressed command");
   cmd.payload = {inflated.data() + at, length};
+  // The compressed bytes are done with; a buffer grown for one large command
+  // (the sign-on's) is not kept for the rest of the file.
+  if (raw_.capacity() > kKeptReadBytes) raw_ = std::vector<uint8_t>();
   return {};
 }
 

@@ -20,6 +20,8 @@ namespace dem {
 
 // Largest payload (stored or decompressed) a single command may have.
 inline constexpr uint64_t kMaxCommandBytes = 64ull << 20;
+// Largest buffer for compressed bytes kept between commands.
+inline constexpr size_t kKeptReadBytes = 64 << 10;
 
 struct Command {
   uint32_t type = 0;        // command number without the compression flag

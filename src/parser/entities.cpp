@@ -16,7 +16,7 @@ constexpr size_t kMaxPathsPerRecord = 1 << 17;
 
 }  // namespace
 
-Entities::Entities() : table_(kMaxEntities), actions_(256), opTable_(fieldPathDecodeTable()) {}
+Entities::Entities() : actions_(256), opTable_(fieldPathDecodeTable()) {}
 
 void Entities::clear() {
   for (auto& e : table_) e.reset();
@@ -461,6 +461,7 @@ kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, c
     if (r.overflowed()) return fail("entity data runs past the end");
     if (index >= kMaxEntities) return fail("entity index out of range");
     uint32_t cmd = r.read(2);
+    if (static_cast<size_t>(index) >= table_.size()) table_.resize(static_cast<size_t>(index) + 1);
     auto& slot = table_[static_cast<size_t>(index)];
     if ((cmd & 1) == 0 && (cmd & 2) != 0) {
       auto classId = static_cast<int32_t>(r.read(classIdBits_));

@@ -78,7 +78,7 @@ class Entities {
                                      const BaselineSource& baselines, bool strict, EntityObserver& observer);
 
   const Entity* get(int64_t index) const {
-    return index >= 0 && index < kMaxEntities ? table_[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && static_cast<size_t>(index) < table_.size() ? table_[static_cast<size_t>(index)].get() : nullptr;
   }
   // A networked handle: index in the low 14 bits, serial above.
   const Entity* byHandle(uint64_t handle) const;
@@ -132,7 +132,7 @@ class Entities {
   };
   ResolveCache cache_;
 
-  std::vector<std::unique_ptr<Entity>> table_;
+  std::vector<std::unique_ptr<Entity>> table_;  // up to the highest index seen, at most kMaxEntities
   // One resolved path of a record: how to read its value, where it goes.
   struct Step {
     const FieldDecoder* decoder = nullptr;

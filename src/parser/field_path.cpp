@@ -1,13 +1,13 @@
 #include "parser/field_path.h"
 
 #include <array>
+#include <utility>
 #include <queue>
 #include <vector>
 
 namespace dem {
 namespace {
 
-constexpr int kMaxCodeLength = kFieldPathCodeBits;
 
 struct Node {
   uint32_t weight;
@@ -53,23 +53,28 @@ std::array<FieldPathCode, 40> buildCodes() {
   return codes;
 }
 
-// Every 17-bit window maps to (op, code length), so one peek decodes an op.
-// Trivially destructible, so nothing is torn down at exit under a thread
-// that may still be parsing.
+// Every short window that starts with a whole code maps to (op, code
+// length); the rest stay 0. The long codes are listed apart.
 struct DecodeTable {
-  std::array<uint16_t, 1u << kMaxCodeLength> entries{};
+  std::array<uint16_t, 1u << kFieldPathShortBits> entries{};
+  std::vector<std::pair<FieldPathCode, uint16_t>> longCodes;
   DecodeTable() {
     const auto& codes = fieldPathCodes();
     for (size_t op = 0; op < codes.size(); ++op) {
+      uint16_t entry = static_cast<uint16_t>(op << 8 | codes[op].length);
+      if (codes[op].length > kFieldPathShortBits) {
+        longCodes.emplace_back(codes[op], entry);
+        continue;
+      }
       uint32_t step = 1u << codes[op].length;
-      for (uint32_t i = codes[op].bits; i < (1u << kMaxCodeLength); i += step)
-        entries[i] = static_cast<uint16_t>(op << 8 | codes[op].length);
+      for (uint32_t i = codes[op].bits; i < entries.size(); i += step) entries[i] = entry;
     }
   }
 };
 
+// Never destroyed: a thread may still be parsing while the process exits.
 const DecodeTable& decodeTable() {
-  static const DecodeTable table;
+  static const DecodeTable& table = *new DecodeTable;
   return table;
 }
 
@@ -104,6 +109,12 @@ const std::array<FieldPathCode, 40>& fieldPathCodes() {
 const uint16_t* fieldPathDecodeTable() {
   static const uint16_t* entries = decodeTable().entries.data();
   return entries;
+}
+
+uint16_t longFieldPathCode(uint32_t window) {
+  for (const auto& [code, entry] : decodeTable().longCodes)
+    if ((window & ((1u << code.length) - 1)) == code.bits) return entry;
+  return 0;  // unreachable: the code is complete
 }
 
 bool applyFieldPathOp(FieldPathOp op, FieldPath& fp, BitReader& r) {

@@ -36,14 +36,20 @@ struct FieldPathCode {
 // The code of every operation, built from kFieldPathOps.
 const std::array<FieldPathCode, 40>& fieldPathCodes();
 
-// The decoding table: indexed by the next 17 bits of the stream, each entry
-// is (op << 8 | code length).
+// The decoding table: indexed by the next kFieldPathShortBits bits of the
+// stream, each entry is (op << 8 | code length). Codes longer than that
+// (rare operations, about 2 in 10,000 in real demos) have entry 0 and are
+// found by longFieldPathCode from the full kFieldPathCodeBits-bit window; a
+// table for every 17-bit window would hold 256 KB for them.
 inline constexpr int kFieldPathCodeBits = 17;
+inline constexpr int kFieldPathShortBits = 12;
 const uint16_t* fieldPathDecodeTable();
+uint16_t longFieldPathCode(uint32_t window);
 
 // Reads one Huffman-coded operation.
 inline FieldPathOp readFieldPathOp(BitReader& r, const uint16_t* table = fieldPathDecodeTable()) {
-  uint16_t e = table[r.peek(kFieldPathCodeBits)];
+  uint16_t e = table[r.peek(kFieldPathShortBits)];
+  if (e == 0) [[unlikely]] e = longFieldPathCode(r.peek(kFieldPathCodeBits));
   r.skip(e & 0xFF);
   return static_cast<FieldPathOp>(e >> 8);
 }

@@ -3,9 +3,21 @@
 #include <utility>
 
 namespace dem {
+namespace {
+
+// An empty buffer of the pool's size; one that grew past it (for a large
+// command) is replaced, so its memory goes back.
+template <class T>
+void resetTo(std::vector<T>& v, size_t capacity) {
+  v.clear();
+  if (v.capacity() > capacity) v = std::vector<T>();
+  v.reserve(capacity);
+}
+
+}  // namespace
 
 ReadAhead::ReadAhead(DemoFile& file, std::function<bool(uint32_t)> wanted)
-    : file_(file), wanted_(std::move(wanted)), thread_([this] { read(); }) {}
+    : file_(file), wanted_(std::move(wanted)), spare_(kReadAheadBatches), thread_([this] { read(); }) {}
 
 ReadAhead::~ReadAhead() {
   {
@@ -20,23 +32,21 @@ void ReadAhead::read() {
   std::optional<kestrum::Error> error;
   std::exception_ptr thrown;
   try {
+    Batch batch;
     bool more = true;
     while (more) {
-      Batch batch;
       {
         std::unique_lock lock(mu_);
-        changed_.wait(lock, [&] { return stop_ || queue_.size() < kReadAheadDepth; });
+        changed_.wait(lock, [&] { return stop_ || !spare_.empty(); });
         if (stop_) return;
-        if (!spare_.empty()) {
-          batch = std::move(spare_.back());
-          spare_.pop_back();
-        }
+        batch = std::move(spare_.back());
+        spare_.pop_back();
       }
-      batch.entries.clear();
-      batch.bytes.clear();
-      while (batch.bytes.size() < kReadAheadBatchBytes && batch.entries.size() < kReadAheadBatchCommands) {
+      resetTo(batch.entries, kReadAheadBatchCommands);
+      resetTo(batch.bytes, kReadAheadBatchBytes);
+      while (batch.bytes.size() + kReadAheadBatchRoom <= kReadAheadBatchBytes &&
+             batch.entries.size() < kReadAheadBatchCommands) {
         Command cmd;
-        size_t offset = batch.bytes.size();
         auto next = file_.next(cmd, wanted_, &batch.bytes);
         if (!next) {
           error = std::move(next.error());
@@ -47,8 +57,10 @@ void ReadAhead::read() {
           more = false;
           break;
         }
+        // Skipped payloads take no bytes; payloads are at most
+        // kMaxCommandBytes, so the size fits.
         size_t size = cmd.payload.empty() ? 0 : cmd.payload.size();
-        batch.entries.push_back({cmd.type, cmd.tick, size ? offset : 0, size});
+        batch.entries.push_back({cmd.type, cmd.tick, static_cast<uint32_t>(size)});
       }
       if (batch.entries.empty()) break;
       {
@@ -73,9 +85,10 @@ kestrum::Result<bool> ReadAhead::next(Command& cmd) {
   if (nextEntry_ == current_.entries.size()) {
     {
       std::unique_lock lock(mu_);
-      if (!current_.entries.empty()) spare_.push_back(std::move(current_));
+      if (current_.bytes.capacity() > 0 || current_.entries.capacity() > 0) spare_.push_back(std::move(current_));
       current_ = Batch{};
       nextEntry_ = 0;
+      nextOffset_ = 0;
       changed_.wait(lock, [&] { return !queue_.empty() || finished_; });
       if (queue_.empty()) {
         if (thrown_) std::rethrow_exception(thrown_);
@@ -90,7 +103,8 @@ kestrum::Result<bool> ReadAhead::next(Command& cmd) {
   const Entry& e = current_.entries[nextEntry_++];
   cmd.type = e.type;
   cmd.tick = e.tick;
-  cmd.payload = e.size ? std::span<const uint8_t>(current_.bytes.data() + e.offset, e.size) : std::span<const uint8_t>();
+  cmd.payload = e.size ? std::span<const uint8_t>(current_.bytes.data() + nextOffset_, e.size) : std::span<const uint8_t>();
+  nextOffset_ += e.size;
   return true;
 }
 

@@ -1,10 +1,14 @@
 // Reads and decompresses a demo's commands on a thread of its own, ahead of
 // the decoder, so that on two cores one demo takes about its decode time
 // alone. Commands travel in batches (most are a few hundred bytes, and a
-// hand-over per command would cost more than reading it); the queue holds
-// at most kReadAheadDepth batches of at most kReadAheadBatchBytes (or one
-// larger command) and their buffers are reused, so memory stays bounded by
-// a few batches, never by the file.
+// hand-over per command would cost more than reading it). A fixed pool of
+// kReadAheadBatches buffers circulates between the two threads: one being
+// decoded, the others queued or being filled. The reader decompresses
+// straight into them, so memory stays about 100 KB whatever the file's
+// length; a buffer that grew for one large command (the sign-on's send
+// tables) is given back once it returns, so that size is not kept. Smaller
+// or fewer batches cost hand-overs; larger ones cost memory for nothing,
+// since the reader outpaces the decoder.
 //
 // Threading: next() is called from one thread only (the decoder's). The
 // reading thread touches nothing but the DemoFile and the queue; `mu_`
@@ -28,9 +32,12 @@
 
 namespace dem {
 
-inline constexpr size_t kReadAheadDepth = 2;
-inline constexpr size_t kReadAheadBatchBytes = 64 << 10;
-inline constexpr size_t kReadAheadBatchCommands = 1024;
+inline constexpr size_t kReadAheadBatches = 3;
+inline constexpr size_t kReadAheadBatchBytes = 32 << 10;
+inline constexpr size_t kReadAheadBatchCommands = 512;
+// A batch is closed once less than this is left of its buffer, so that the
+// next command rarely makes the buffer grow.
+inline constexpr size_t kReadAheadBatchRoom = 4 << 10;
 
 class ReadAhead {
  public:
@@ -49,13 +56,12 @@ class ReadAhead {
   kestrum::Result<bool> next(Command& cmd);
 
  private:
-  // Consecutive commands; payloads are kept as offsets into `bytes`, which
-  // may move while the batch fills.
+  // Consecutive commands; their payloads follow each other in `bytes`
+  // (which may move while the batch fills), each `size` long.
   struct Entry {
     uint32_t type = 0;
     uint32_t tick = 0;
-    size_t offset = 0;
-    size_t size = 0;
+    uint32_t size = 0;
   };
   struct Batch {
     std::vector<Entry> entries;
@@ -67,14 +73,15 @@ class ReadAhead {
   const std::function<bool(uint32_t)> wanted_;
   std::mutex mu_;
   std::condition_variable changed_;  // an item was queued or taken, or the reader finished or must stop
-  std::deque<Batch> queue_;
-  std::vector<Batch> spare_;                 // batches the decoder is done with, for the reader to reuse
+  std::deque<Batch> queue_;                  // filled, for the decoder
+  std::vector<Batch> spare_;                 // empty, for the reader
   bool finished_ = false;                    // the reader queued its last item
   bool stop_ = false;                        // the decoder is gone; the reader must not wait
   std::optional<kestrum::Error> error_;      // where the file failed, after the queued items
   std::exception_ptr thrown_;
   Batch current_;                            // the batch next() hands out, decoder's only
   size_t nextEntry_ = 0;
+  size_t nextOffset_ = 0;                    // where that entry's payload starts
   std::thread thread_;                       // last: starts once the rest exists
 };
 

@@ -2,122 +2,28 @@
 // send tables (game rules, controller, pawn, team), string tables, game
 // events and entity records. Tests use it to script what real samples do
 // not hold (round ends, kills of every kind), and the fuzzer's seed
-// generator uses it for its corpus.
+// generator uses it for its corpus. The bytes are written with the demo
+// writer's library; this file only says what goes into them.
 #pragma once
 
 #include <snappy.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "parser/field_path.h"
+#include "bit_writer.h"
+#include "demo_file.h"
+#include "field_path_writer.h"
 #include "parser/message_ids.h"
+#include "proto_writer.h"
 
 namespace demtest {
 
-class ProtoWriter {
- public:
-  ProtoWriter& varint(uint32_t field, uint64_t v) {
-    key(field, 0);
-    raw(v);
-    return *this;
-  }
-  ProtoWriter& bytes(uint32_t field, const std::string& data) {
-    key(field, 2);
-    raw(data.size());
-    out_ += data;
-    return *this;
-  }
-  ProtoWriter& message(uint32_t field, const ProtoWriter& m) { return bytes(field, m.str()); }
-  ProtoWriter& f32(uint32_t field, float f) {
-    key(field, 5);
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>(u >> (8 * i)));
-    return *this;
-  }
-  ProtoWriter& fixed64(uint32_t field, uint64_t v) {
-    key(field, 1);
-    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<char>(v >> (8 * i)));
-    return *this;
-  }
-  const std::string& str() const { return out_; }
-
-  static std::string varintBytes(uint64_t v) {
-    ProtoWriter w;
-    w.raw(v);
-    return w.out_;
-  }
-
- private:
-  void key(uint32_t field, int wire) { raw(uint64_t{field} << 3 | static_cast<uint64_t>(wire)); }
-  void raw(uint64_t v) {
-    do {
-      uint8_t b = v & 0x7F;
-      v >>= 7;
-      out_.push_back(static_cast<char>(v ? b | 0x80 : b));
-    } while (v);
-  }
-  std::string out_;
-};
-
-class BitWriter {
- public:
-  void write(uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) {
-      if (bits_ % 8 == 0) out_.push_back(0);
-      if ((v >> i) & 1) out_.back() = static_cast<char>(out_.back() | (1 << (bits_ % 8)));
-      ++bits_;
-    }
-  }
-  void bit(bool b) { write(b ? 1 : 0, 1); }
-  void ubitvar(uint32_t v) {
-    if (v < 16) {
-      write(v, 6);
-    } else if (v < 256) {
-      write((v & 15) | 0x10, 6);
-      write(v >> 4, 4);
-    } else if (v < 4096) {
-      write((v & 15) | 0x20, 6);
-      write(v >> 4, 8);
-    } else {
-      write((v & 15) | 0x30, 6);
-      write(v >> 4, 28);
-    }
-  }
-  void ubitvarFP(uint32_t v) {
-    if (v < 4) { bit(true); write(v, 2); }
-    else if (v < 16) { bit(false); bit(true); write(v, 4); }
-    else if (v < 1024) { bit(false); bit(false); bit(true); write(v, 10); }
-    else if (v < (1u << 17)) { bit(false); bit(false); bit(false); bit(true); write(v, 17); }
-    else { write(0, 4); write(v, 31); }
-  }
-  void varuint(uint64_t v) {
-    for (char c : ProtoWriter::varintBytes(v)) write(static_cast<uint8_t>(c), 8);
-  }
-  void varint32(int32_t v) { varuint(static_cast<uint32_t>((v << 1) ^ (v >> 31))); }
-  void bytes(const std::string& s) {
-    for (char c : s) write(static_cast<uint8_t>(c), 8);
-  }
-  void cstring(const std::string& s) {
-    bytes(s);
-    write(0, 8);
-  }
-  void op(dem::FieldPathOp op) {
-    const auto& code = dem::fieldPathCodes()[static_cast<size_t>(op)];
-    write(code.bits, code.length);
-  }
-  const std::string& str() const { return out_; }
-  size_t bits() const { return bits_; }
-
- private:
-  std::string out_;
-  size_t bits_ = 0;
-};
+using demowriter::BitWriter;
+using demowriter::ProtoWriter;
 
 // Class ids of the builder's send tables.
 enum ClassId : uint32_t { kRulesProxy = 0, kController = 1, kPawn = 2, kTeam = 3, kClassCount = 4 };
@@ -147,41 +53,18 @@ inline FieldValue fixed64At(std::vector<int> p, uint64_t v) { return {std::move(
 // Game-rules fields live under the proxy's pointer field 0.
 inline std::vector<int> rules(int field) { return {0, field}; }
 
-// Writes the field paths (ascending, depth 1 or 2) and then the values.
+// Writes the field paths (ascending) and then the values.
 inline void writeFields(BitWriter& w, const std::vector<FieldValue>& values) {
-  using Op = dem::FieldPathOp;
-  std::vector<int> prev{-1};
-  for (const FieldValue& v : values) {
-    const auto& p = v.path;
-    if (p.size() == prev.size() && std::equal(p.begin(), p.end() - 1, prev.begin())) {
-      int delta = p.back() - prev.back();
-      if (delta == 1) w.op(Op::PlusOne);
-      else if (delta == 2) w.op(Op::PlusTwo);
-      else if (delta == 3) w.op(Op::PlusThree);
-      else if (delta == 4) w.op(Op::PlusFour);
-      else { w.op(Op::PlusN); w.ubitvarFP(static_cast<uint32_t>(delta - 5)); }
-    } else if (p.size() == prev.size() + 1 && std::equal(prev.begin(), prev.end(), p.begin())) {
-      w.op(Op::PushOneLeftDeltaZeroRightNonZero);
-      w.ubitvarFP(static_cast<uint32_t>(p.back()));
-    } else if (p.size() == 2 && prev.size() == 1 && p[0] == prev[0] + 1) {
-      w.op(Op::PushOneLeftDeltaOneRightNonZero);
-      w.ubitvarFP(static_cast<uint32_t>(p.back()));
-    } else if (p.size() == 1 && prev.size() == 2) {
-      w.op(Op::PopAllButOnePlusN);
-      w.ubitvarFP(static_cast<uint32_t>(p[0] - prev[0] - 1));
-    } else {
-      w.op(Op::PushOneLeftDeltaZeroRightNonZero);  // unsupported shape: a test bug
-    }
-    prev = p;
-  }
-  w.op(Op::FieldPathEncodeFinish);
+  std::vector<demowriter::Path> paths;
+  for (const FieldValue& v : values) paths.emplace_back(v.path.begin(), v.path.end());
+  demowriter::writeFieldPaths(w, paths);
   for (const FieldValue& v : values) {
     switch (v.kind) {
-      case FieldValue::Bool: w.bit(v.number != 0); break;
-      case FieldValue::UInt: w.varuint(v.number); break;
-      case FieldValue::SInt: w.varint32(static_cast<int32_t>(static_cast<uint32_t>(v.number))); break;
-      case FieldValue::Text: w.cstring(v.text); break;
-      case FieldValue::Fixed64: w.write(v.number & 0xFFFFFFFF, 32); w.write(v.number >> 32, 32); break;
+      case FieldValue::Bool: w.writeBit(v.number != 0); break;
+      case FieldValue::UInt: w.writeVarUint64(v.number); break;
+      case FieldValue::SInt: w.writeVarInt32(static_cast<int32_t>(static_cast<uint32_t>(v.number))); break;
+      case FieldValue::Text: w.writeCString(v.text); break;
+      case FieldValue::Fixed64: w.writeU64(v.number); break;
     }
   }
 }
@@ -194,7 +77,7 @@ class EntityRecords {
     w_.write(2, 2);
     w_.write(cls, 3);  // 4 classes: 3 bits
     w_.write(serial, 17);
-    w_.varuint(0);
+    w_.writeVarUint32(0);
     writeFields(w_, values);
     ++count_;
     return *this;
@@ -218,7 +101,7 @@ class EntityRecords {
 
  private:
   void header(int index) {
-    w_.ubitvar(static_cast<uint32_t>(index - last_ - 1));
+    w_.writeUBitVar(static_cast<uint32_t>(index - last_ - 1));
     last_ = index;
   }
   BitWriter w_;
@@ -250,25 +133,14 @@ struct Player {
 
 class DemoBuilder {
  public:
-  DemoBuilder() {
-    out_.assign(dem::kDemoMagic, 8);
-    out_.append(8, '\0');
-  }
-
   void command(uint32_t type, uint32_t tick, const std::string& payload, bool compress = false) {
-    uint32_t cmd = type | (compress ? uint32_t{dem::kDemIsCompressed} : 0u);
-    std::string body = compress ? snappyCompress(payload) : payload;
-    out_ += ProtoWriter::varintBytes(cmd) + ProtoWriter::varintBytes(tick) + ProtoWriter::varintBytes(body.size()) + body;
+    file_.command(type, tick, payload, compress);
   }
 
   // A packet of (message type, body) pairs.
   static std::string packet(const std::vector<std::pair<uint32_t, std::string>>& messages) {
     BitWriter w;
-    for (const auto& [type, body] : messages) {
-      w.ubitvar(type);
-      w.varuint(body.size());
-      w.bytes(body);
-    }
+    for (const auto& [type, body] : messages) demowriter::addMessage(w, type, body);
     return ProtoWriter().bytes(3, w.str()).str();
   }
 
@@ -284,7 +156,7 @@ class DemoBuilder {
     msgs.emplace_back(dem::kSvcClearAllStringTables, "");
     msgs.emplace_back(dem::kSvcCreateStringTable, baselineTable());
     msgs.emplace_back(dem::kSvcCreateStringTable, userInfoTable(players));
-    msgs.emplace_back(dem::kSvcServerInfo, ProtoWriter().varint(10, 64).varint(11, kClassCount).varint(12, 63).f32(13, 1.0f / 64).str());
+    msgs.emplace_back(dem::kSvcServerInfo, ProtoWriter().varint(10, 64).varint(11, kClassCount).varint(12, 63).floatField(13, 1.0f / 64).str());
     ProtoWriter cvars;
     cvars.message(1, ProtoWriter().bytes(1, "mp_freezetime").bytes(2, "15"));
     msgs.emplace_back(dem::kNetSetConVar, ProtoWriter().message(1, cvars).str());
@@ -317,7 +189,8 @@ class DemoBuilder {
     return event(kEventDeath, {slotKey(victim), slotKey(attacker), textKey(weapon), boolKey(headshot)});
   }
 
-  const std::string& bytes() const { return out_; }
+  // The file so far: the magic, then every command written.
+  const std::string& bytes() const { return file_.bytes(); }
 
   // The CDemoClassInfo payload of the builder's classes.
   static std::string classInfo() {
@@ -370,7 +243,9 @@ class DemoBuilder {
     serializer("CCSTeam", {team, field("char[129]", "m_szClanTeamname")});
     for (const auto& s : symbols) m.bytes(2, s);
     for (const auto& f : fields) m.message(3, f);
-    return ProtoWriter().bytes(1, ProtoWriter::varintBytes(m.str().size()) + m.str()).str();
+    std::string sized;
+    ProtoWriter::appendVarint(sized, m.str().size());
+    return ProtoWriter().bytes(1, sized + m.str()).str();
   }
 
  private:
@@ -381,21 +256,21 @@ class DemoBuilder {
                                bool compressionFlag = false) {
     BitWriter w;
     for (const auto& [key, value] : entries) {
-      w.bit(true);   // next index
-      w.bit(true);   // has key
-      w.bit(false);  // no key history
-      w.cstring(key);
-      w.bit(true);   // has value
-      if (compressionFlag) w.bit(false);
-      w.ubitvar(static_cast<uint32_t>(value.size()));
-      w.bytes(value);
+      w.writeBit(true);   // next index
+      w.writeBit(true);   // has key
+      w.writeBit(false);  // no key history
+      w.writeCString(key);
+      w.writeBit(true);   // has value
+      if (compressionFlag) w.writeBit(false);
+      w.writeUBitVar(static_cast<uint32_t>(value.size()));
+      w.writeBytes(value);
     }
     return w.str();
   }
 
   static std::string baselineTable() {
     BitWriter empty;  // a baseline without fields
-    empty.op(dem::FieldPathOp::FieldPathEncodeFinish);
+    demowriter::writeOp(empty, dem::FieldPathOp::FieldPathEncodeFinish);
     std::vector<std::pair<std::string, std::string>> entries;
     for (uint32_t c = 0; c < kClassCount; ++c) entries.emplace_back(std::to_string(c), empty.str());
     std::string data = tableData(entries, true);
@@ -427,7 +302,7 @@ class DemoBuilder {
     return m.str();
   }
 
-  std::string out_;
+  demowriter::DemoFile file_;
 };
 
 // Entity records that bring the players, their pawns, the four teams and the

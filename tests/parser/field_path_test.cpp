@@ -36,10 +36,10 @@ TEST(FieldPathCode, DecodesASequenceOfOps) {
   demtest::BitWriter w;
   const Op ops[] = {Op::PlusOne, Op::PushTwoLeftDeltaN, Op::PopAllButOnePlusOne, Op::PopOnePlusOne,
                     Op::PushThreePack5LeftDeltaOne, Op::FieldPathEncodeFinish};
-  for (Op op : ops) w.op(op);
-  dem::BitReader r(reinterpret_cast<const uint8_t*>(w.str().data()), w.str().size());
+  for (Op op : ops) demowriter::writeOp(w, op);
+  dem::BitReader r(w.bytes().data(), w.bytes().size());
   for (Op op : ops) EXPECT_EQ(dem::readFieldPathOp(r), op) << dem::kFieldPathOps[static_cast<size_t>(op)].name;
-  EXPECT_EQ(r.position(), w.bits());
+  EXPECT_EQ(r.position(), w.sizeBits());
 }
 
 dem::FieldPath path(std::vector<int32_t> v) {
@@ -64,67 +64,67 @@ TEST(FieldPathOp, AppliesEachOperation) {
       {Op::PlusTwo, {3}, none, {5}},
       {Op::PlusThree, {3}, none, {6}},
       {Op::PlusFour, {3}, none, {7}},
-      {Op::PlusN, {3}, [](W& w) { w.ubitvarFP(2); }, {10}},
+      {Op::PlusN, {3}, [](W& w) { w.writeUBitVarFP(2); }, {10}},
       {Op::PushOneLeftDeltaZeroRightZero, {3}, none, {3, 0}},
-      {Op::PushOneLeftDeltaZeroRightNonZero, {3}, [](W& w) { w.ubitvarFP(9); }, {3, 9}},
+      {Op::PushOneLeftDeltaZeroRightNonZero, {3}, [](W& w) { w.writeUBitVarFP(9); }, {3, 9}},
       {Op::PushOneLeftDeltaOneRightZero, {3}, none, {4, 0}},
-      {Op::PushOneLeftDeltaOneRightNonZero, {3}, [](W& w) { w.ubitvarFP(9); }, {4, 9}},
-      {Op::PushOneLeftDeltaNRightZero, {3}, [](W& w) { w.ubitvarFP(5); }, {8, 0}},
-      {Op::PushOneLeftDeltaNRightNonZero, {3}, [](W& w) { w.ubitvarFP(1); w.ubitvarFP(1); }, {6, 2}},
+      {Op::PushOneLeftDeltaOneRightNonZero, {3}, [](W& w) { w.writeUBitVarFP(9); }, {4, 9}},
+      {Op::PushOneLeftDeltaNRightZero, {3}, [](W& w) { w.writeUBitVarFP(5); }, {8, 0}},
+      {Op::PushOneLeftDeltaNRightNonZero, {3}, [](W& w) { w.writeUBitVarFP(1); w.writeUBitVarFP(1); }, {6, 2}},
       {Op::PushOneLeftDeltaNRightNonZeroPack6Bits, {3}, [](W& w) { w.write(1, 3); w.write(2, 3); }, {6, 3}},
       {Op::PushOneLeftDeltaNRightNonZeroPack8Bits, {3}, [](W& w) { w.write(1, 4); w.write(2, 4); }, {6, 3}},
-      {Op::PushTwoLeftDeltaZero, {3}, [](W& w) { w.ubitvarFP(1); w.ubitvarFP(2); }, {3, 1, 2}},
+      {Op::PushTwoLeftDeltaZero, {3}, [](W& w) { w.writeUBitVarFP(1); w.writeUBitVarFP(2); }, {3, 1, 2}},
       {Op::PushTwoPack5LeftDeltaZero, {3}, [](W& w) { w.write(1, 5); w.write(2, 5); }, {3, 1, 2}},
-      {Op::PushThreeLeftDeltaZero, {3}, [](W& w) { w.ubitvarFP(1); w.ubitvarFP(2); w.ubitvarFP(3); }, {3, 1, 2, 3}},
+      {Op::PushThreeLeftDeltaZero, {3}, [](W& w) { w.writeUBitVarFP(1); w.writeUBitVarFP(2); w.writeUBitVarFP(3); }, {3, 1, 2, 3}},
       {Op::PushThreePack5LeftDeltaZero, {3}, [](W& w) { w.write(1, 5); w.write(2, 5); w.write(3, 5); }, {3, 1, 2, 3}},
-      {Op::PushTwoLeftDeltaOne, {3}, [](W& w) { w.ubitvarFP(1); w.ubitvarFP(2); }, {4, 1, 2}},
+      {Op::PushTwoLeftDeltaOne, {3}, [](W& w) { w.writeUBitVarFP(1); w.writeUBitVarFP(2); }, {4, 1, 2}},
       {Op::PushTwoPack5LeftDeltaOne, {3}, [](W& w) { w.write(1, 5); w.write(2, 5); }, {4, 1, 2}},
-      {Op::PushThreeLeftDeltaOne, {3}, [](W& w) { w.ubitvarFP(1); w.ubitvarFP(2); w.ubitvarFP(3); }, {4, 1, 2, 3}},
+      {Op::PushThreeLeftDeltaOne, {3}, [](W& w) { w.writeUBitVarFP(1); w.writeUBitVarFP(2); w.writeUBitVarFP(3); }, {4, 1, 2, 3}},
       {Op::PushThreePack5LeftDeltaOne, {3}, [](W& w) { w.write(1, 5); w.write(2, 5); w.write(3, 5); }, {4, 1, 2, 3}},
-      {Op::PushTwoLeftDeltaN, {3}, [](W& w) { w.ubitvar(4); w.ubitvarFP(1); w.ubitvarFP(2); }, {9, 1, 2}},
-      {Op::PushTwoPack5LeftDeltaN, {3}, [](W& w) { w.ubitvar(4); w.write(1, 5); w.write(2, 5); }, {9, 1, 2}},
-      {Op::PushThreeLeftDeltaN, {3}, [](W& w) { w.ubitvar(0); w.ubitvarFP(1); w.ubitvarFP(2); w.ubitvarFP(3); }, {5, 1, 2, 3}},
-      {Op::PushThreePack5LeftDeltaN, {3}, [](W& w) { w.ubitvar(0); w.write(1, 5); w.write(2, 5); w.write(3, 5); }, {5, 1, 2, 3}},
-      {Op::PushN, {3}, [](W& w) { w.ubitvar(2); w.ubitvar(1); w.ubitvarFP(7); w.ubitvarFP(8); }, {4, 7, 8}},
-      {Op::PushNAndNonTopological, {3, 4}, [](W& w) { w.bit(true); w.varint32(-2); w.bit(false); w.ubitvar(1); w.ubitvarFP(6); }, {2, 4, 6}},
+      {Op::PushTwoLeftDeltaN, {3}, [](W& w) { w.writeUBitVar(4); w.writeUBitVarFP(1); w.writeUBitVarFP(2); }, {9, 1, 2}},
+      {Op::PushTwoPack5LeftDeltaN, {3}, [](W& w) { w.writeUBitVar(4); w.write(1, 5); w.write(2, 5); }, {9, 1, 2}},
+      {Op::PushThreeLeftDeltaN, {3}, [](W& w) { w.writeUBitVar(0); w.writeUBitVarFP(1); w.writeUBitVarFP(2); w.writeUBitVarFP(3); }, {5, 1, 2, 3}},
+      {Op::PushThreePack5LeftDeltaN, {3}, [](W& w) { w.writeUBitVar(0); w.write(1, 5); w.write(2, 5); w.write(3, 5); }, {5, 1, 2, 3}},
+      {Op::PushN, {3}, [](W& w) { w.writeUBitVar(2); w.writeUBitVar(1); w.writeUBitVarFP(7); w.writeUBitVarFP(8); }, {4, 7, 8}},
+      {Op::PushNAndNonTopological, {3, 4}, [](W& w) { w.writeBit(true); w.writeVarInt32(-2); w.writeBit(false); w.writeUBitVar(1); w.writeUBitVarFP(6); }, {2, 4, 6}},
       {Op::PopOnePlusOne, {3, 4}, none, {4}},
-      {Op::PopOnePlusN, {3, 4}, [](W& w) { w.ubitvarFP(2); }, {6}},
+      {Op::PopOnePlusN, {3, 4}, [](W& w) { w.writeUBitVarFP(2); }, {6}},
       {Op::PopAllButOnePlusOne, {3, 4, 5}, none, {4}},
-      {Op::PopAllButOnePlusN, {3, 4, 5}, [](W& w) { w.ubitvarFP(2); }, {6}},
+      {Op::PopAllButOnePlusN, {3, 4, 5}, [](W& w) { w.writeUBitVarFP(2); }, {6}},
       {Op::PopAllButOnePlusNPack3Bits, {3, 4, 5}, [](W& w) { w.write(2, 3); }, {6}},
       {Op::PopAllButOnePlusNPack6Bits, {3, 4, 5}, [](W& w) { w.write(40, 6); }, {44}},
-      {Op::PopNPlusOne, {3, 4, 5}, [](W& w) { w.ubitvarFP(2); }, {4}},
-      {Op::PopNPlusN, {3, 4, 5}, [](W& w) { w.ubitvarFP(1); w.varint32(-3); }, {3, 1}},
-      {Op::PopNAndNonTopographical, {3, 4, 5}, [](W& w) { w.ubitvarFP(1); w.bit(true); w.varint32(2); w.bit(true); w.varint32(-1); }, {5, 3}},
-      {Op::NonTopoComplex, {3, 4}, [](W& w) { w.bit(false); w.bit(true); w.varint32(5); }, {3, 9}},
+      {Op::PopNPlusOne, {3, 4, 5}, [](W& w) { w.writeUBitVarFP(2); }, {4}},
+      {Op::PopNPlusN, {3, 4, 5}, [](W& w) { w.writeUBitVarFP(1); w.writeVarInt32(-3); }, {3, 1}},
+      {Op::PopNAndNonTopographical, {3, 4, 5}, [](W& w) { w.writeUBitVarFP(1); w.writeBit(true); w.writeVarInt32(2); w.writeBit(true); w.writeVarInt32(-1); }, {5, 3}},
+      {Op::NonTopoComplex, {3, 4}, [](W& w) { w.writeBit(false); w.writeBit(true); w.writeVarInt32(5); }, {3, 9}},
       {Op::NonTopoPenultimatePlusOne, {3, 4}, none, {4, 4}},
-      {Op::NonTopoComplexPack4Bits, {3, 4}, [](W& w) { w.bit(true); w.write(9, 4); w.bit(true); w.write(0, 4); }, {5, -3}},
+      {Op::NonTopoComplexPack4Bits, {3, 4}, [](W& w) { w.writeBit(true); w.write(9, 4); w.writeBit(true); w.write(0, 4); }, {5, -3}},
       {Op::FieldPathEncodeFinish, {3}, none, {3}},
   };
   ASSERT_EQ(std::size(cases), 40u);
   for (const auto& c : cases) {
     W w;
     c.operands(w);
-    dem::BitReader r(reinterpret_cast<const uint8_t*>(w.str().data()), w.str().size());
+    dem::BitReader r(w.bytes().data(), w.bytes().size());
     dem::FieldPath fp = path(c.start);
     ASSERT_TRUE(dem::applyFieldPathOp(c.op, fp, r)) << dem::kFieldPathOps[static_cast<size_t>(c.op)].name;
     EXPECT_TRUE(fp == path(c.want)) << dem::kFieldPathOps[static_cast<size_t>(c.op)].name;
-    EXPECT_EQ(r.position(), w.bits()) << dem::kFieldPathOps[static_cast<size_t>(c.op)].name;
+    EXPECT_EQ(r.position(), w.sizeBits()) << dem::kFieldPathOps[static_cast<size_t>(c.op)].name;
   }
 }
 
 TEST(FieldPathOp, RejectsPathsDeeperThanSevenOrPopsPastTheRoot) {
   demtest::BitWriter w;
-  w.ubitvarFP(1);
-  w.ubitvarFP(1);
-  w.ubitvarFP(1);
-  dem::BitReader r(reinterpret_cast<const uint8_t*>(w.str().data()), w.str().size());
+  w.writeUBitVarFP(1);
+  w.writeUBitVarFP(1);
+  w.writeUBitVarFP(1);
+  dem::BitReader r(w.bytes().data(), w.bytes().size());
   dem::FieldPath deep = path({1, 2, 3, 4, 5});
   EXPECT_FALSE(dem::applyFieldPathOp(Op::PushThreeLeftDeltaZero, deep, r));
 
   demtest::BitWriter p;
-  p.ubitvarFP(3);
-  dem::BitReader pr(reinterpret_cast<const uint8_t*>(p.str().data()), p.str().size());
+  p.writeUBitVarFP(3);
+  dem::BitReader pr(p.bytes().data(), p.bytes().size());
   dem::FieldPath shallow = path({1, 2});
   EXPECT_FALSE(dem::applyFieldPathOp(Op::PopNPlusOne, shallow, pr));
 }

@@ -21,13 +21,13 @@ dem::StringTable keptTable(bool varint = true, int flags = 0) {
 TEST(StringTable, KeysHistoryJumpsAndValues) {
   BitWriter w;
   // entry 0: key "41", value "ab"
-  w.bit(true); w.bit(true); w.bit(false); w.cstring("41"); w.bit(true); w.ubitvar(2); w.bytes("ab");
+  w.writeBit(true); w.writeBit(true); w.writeBit(false); w.writeCString("41"); w.writeBit(true); w.writeUBitVar(2); w.writeBytes("ab");
   // entry 1: key from history: first 1 char of "41" + "7" = "47", no value
-  w.bit(true); w.bit(true); w.bit(true); w.write(0, 5); w.write(1, 5); w.cstring("7"); w.bit(false);
+  w.writeBit(true); w.writeBit(true); w.writeBit(true); w.write(0, 5); w.write(1, 5); w.writeCString("7"); w.writeBit(false);
   // jump: varuint 2 -> relative, index 1 + 2 + 2 = 5; history position out of range gives no prefix
-  w.bit(false); w.varuint(2); w.bit(true); w.bit(true); w.write(9, 5); w.write(3, 5); w.cstring("x"); w.bit(false);
+  w.writeBit(false); w.writeVarUint64(2); w.writeBit(true); w.writeBit(true); w.write(9, 5); w.write(3, 5); w.writeCString("x"); w.writeBit(false);
   // entry 6: no key (update of an existing entry), value "z"
-  w.bit(true); w.bit(false); w.bit(true); w.ubitvar(1); w.bytes("z");
+  w.writeBit(true); w.writeBit(false); w.writeBit(true); w.writeUBitVar(1); w.writeBytes("z");
 
   auto t = keptTable();
   t.entries.resize(7);
@@ -45,7 +45,7 @@ TEST(StringTable, KeysHistoryJumpsAndValues) {
 
 TEST(StringTable, FirstEntryJumpIsAbsolute) {
   BitWriter w;
-  w.bit(false); w.varuint(9); w.bit(true); w.bit(false); w.cstring("10"); w.bit(false);
+  w.writeBit(false); w.writeVarUint64(9); w.writeBit(true); w.writeBit(false); w.writeCString("10"); w.writeBit(false);
   auto t = keptTable();
   std::vector<int32_t> changed;
   ASSERT_TRUE(t.readEntries(span(w.str()), 1, changed));
@@ -57,8 +57,8 @@ TEST(StringTable, CompressedValuesAndSeventeenBitSizes) {
   std::string value(300, 'q');
   std::string packed = demtest::snappyCompress(value);
   BitWriter w;
-  w.bit(true); w.bit(true); w.bit(false); w.cstring("1");
-  w.bit(true); w.bit(true); w.write(packed.size(), 17); w.bytes(packed);
+  w.writeBit(true); w.writeBit(true); w.writeBit(false); w.writeCString("1");
+  w.writeBit(true); w.writeBit(true); w.write(packed.size(), 17); w.writeBytes(packed);
   auto t = keptTable(false, 1);
   std::vector<int32_t> changed;
   ASSERT_TRUE(t.readEntries(span(w.str()), 1, changed));
@@ -67,7 +67,7 @@ TEST(StringTable, CompressedValuesAndSeventeenBitSizes) {
 
 TEST(StringTable, EmptyValueReplacesTheOldOne) {
   BitWriter w;
-  w.bit(true); w.bit(true); w.bit(false); w.cstring("3"); w.bit(true); w.ubitvar(0);
+  w.writeBit(true); w.writeBit(true); w.writeBit(false); w.writeCString("3"); w.writeBit(true); w.writeUBitVar(0);
   auto t = keptTable();
   t.entries.resize(1);
   t.entries[0].value = {1, 2};
@@ -85,13 +85,13 @@ TEST(StringTable, CorruptDataFails) {
     int count;
   };
   BitWriter pastEnd;
-  pastEnd.bit(true); pastEnd.bit(false); pastEnd.bit(true); pastEnd.ubitvar(200); pastEnd.bytes("ab");
+  pastEnd.writeBit(true); pastEnd.writeBit(false); pastEnd.writeBit(true); pastEnd.writeUBitVar(200); pastEnd.writeBytes("ab");
   BitWriter badSnappy;
-  badSnappy.bit(true); badSnappy.bit(false); badSnappy.bit(true); badSnappy.bit(true); badSnappy.ubitvar(3); badSnappy.bytes("\xff\xff\xff");
+  badSnappy.writeBit(true); badSnappy.writeBit(false); badSnappy.writeBit(true); badSnappy.writeBit(true); badSnappy.writeUBitVar(3); badSnappy.writeBytes("\xff\xff\xff");
   BitWriter farJump;
-  farJump.bit(false); farJump.varuint(1u << 20); farJump.bit(false); farJump.bit(false);
+  farJump.writeBit(false); farJump.writeVarUint64(1u << 20); farJump.writeBit(false); farJump.writeBit(false);
   BitWriter endlessKey;
-  endlessKey.bit(true); endlessKey.bit(true); endlessKey.bit(false); endlessKey.bytes("abc");
+  endlessKey.writeBit(true); endlessKey.writeBit(true); endlessKey.writeBit(false); endlessKey.writeBytes("abc");
   const Case cases[] = {
       {"value past the end", pastEnd.str(), 1},
       {"bad compressed value", badSnappy.str(), 1},

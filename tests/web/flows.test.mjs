@@ -142,6 +142,10 @@ describe("game", () => {
           assert.equal(await column(page, "a.dem").locator("[data-demo-state]").textContent(), "Открытие отправлено");
           assert.equal(await column(page, "b.dem").locator("[data-demo-state]").textContent(), "");
           assert.deepEqual(game.typed(), ["[console]", openLine]);
+          // The label outlives filter changes.
+          await page.click('#filters [data-filter="teamkill"]');
+          await page.click('#filters [data-filter="all"]');
+          assert.equal(await column(page, "a.dem").locator("[data-demo-state]").textContent(), "Открытие отправлено");
           await anna.locator(".play").click();
           await waitForStatus(page, "Команды перехода отправлены в CS2");
           assert.deepEqual(game.typed(), ["[console]", openLine, "[console]", ...playLines]);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bit_writer.h"
+#include "parser/message_ids.h"
 
 namespace demowriter {
 
@@ -22,10 +23,12 @@ class DemoFile {
   // Without a tick interval FileInfo carries no playback time.
   void finish(int64_t lastTick, int frames, std::optional<double> tickInterval);
 
+  // Before finish(), the magic and the commands so far (header offsets 0):
+  // a file cut short, as tests of the reader want it.
   const std::string& bytes() const { return out_; }
 
  private:
-  std::string out_ = std::string(16, '\0');
+  std::string out_ = std::string(dem::kDemoMagic, 8) + std::string(8, '\0');
 };
 
 // Appends one packet message (type, size, body) to a message stream.
