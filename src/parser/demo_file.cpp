@@ -62,9 +62,12 @@ kestrum::Status DemoFile::checkMagic() {
 }
 
 bool DemoFile::readVarint(uint32_t& out) {
+  // Byte by byte from the stream's buffer: the stream's own get() sets up
+  // and checks its state for every byte, which cost more than the varint.
+  std::streambuf* buffer = in_->rdbuf();
   uint32_t result = 0;
   for (int shift = 0; shift < 35; shift += 7) {
-    int c = in_->get();
+    int c = buffer->sbumpc();
     if (c == std::char_traits<char>::eof()) return false;
     ++pos_;
     result |= static_cast<uint32_t>(c & 0x7F) << shift;
