@@ -6,7 +6,8 @@
 # seeds when the shared demo folder is present, and keeps the growing corpus
 # in fuzz/corpus-work/ (not committed). Crashes land in build-fuzz/artifacts/.
 # Inputs are capped at 64 KiB and 1 MiB in turns; FUZZ_MAX_LEN sets one cap
-# for the whole run instead.
+# for the whole run instead; FUZZ_TIMEOUT (seconds, default 10) lets a long run
+# on a busy machine give slow inputs more time before they count as hangs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -53,7 +54,7 @@ while [ "$left" -gt 0 ]; do
   run=$(( left < slice ? left : slice ))
   echo "fuzz/run.sh: ${run}s with inputs up to $cap bytes"
   nice -n 10 "$build/fuzz/dem_parse_fuzzer" "$work" "$seeds" "${extra[@]}" \
-    -max_total_time="$run" -max_len="$cap" -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$run" -max_len="$cap" -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 \
     -artifact_prefix="$build/artifacts/" -print_final_stats=1
   left=$(( left - run ))
   turn=$(( turn + 1 ))

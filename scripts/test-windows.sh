@@ -96,10 +96,7 @@ fi
 
 t=$SECONDS
 say "running the unit tests under Wine"
-# Four service tests over loopback fail under Wine (they pass on Linux and are
-# being looked into); they are left out here until then.
-wine_known='^(Gate\.AnswersEveryRefusalAndFailureAsTheTableSays|Gate\.FolderCommandsCleanCompareAndRemember|GameRoutesTest\.OpenDemoSendsWithoutAnalysingAndPlayFollows|ExportRouteTest\.SavesThroughTheSaveDialogInWindowMode)$'
-ctest --preset windows -E "$wine_known" || failed=1
+ctest --preset windows || failed=1
 say "tests finished in $((SECONDS - t))s"
 
 # Waits that can lose a wake-up hang only now and then: the catalog and

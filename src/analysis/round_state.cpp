@@ -23,11 +23,11 @@ void roundState::markClutch(int64_t tick) {
 
 std::vector<Moment> roundState::moments(const Source& demo, int winner, int64_t end,
                                         double rate) const {
-  static const std::vector<Frag> kNoFrags;
+  const std::vector<Frag> noFrags;
   std::vector<Moment> out;
   for (const auto& [id, p] : players) {
     const auto k = kills.find(id);
-    const std::vector<Frag>& frags = k == kills.end() ? kNoFrags : k->second;
+    const std::vector<Frag>& frags = k == kills.end() ? noFrags : k->second;
     std::optional<Clutch> clutch;
     if (const auto c = clutches.find(id); c != clutches.end() && p.side == winner) {
       clutch = c->second;

@@ -21,8 +21,10 @@ struct Bridge {
   std::function<void()> close;
 };
 
+// Never destroyed: a detached thread (the exit after an update) may still
+// post to it while the process ends.
 Bridge& bridge() {
-  static Bridge b;
+  static Bridge& b = *new Bridge;
   return b;
 }
 

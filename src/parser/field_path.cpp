@@ -72,8 +72,9 @@ struct DecodeTable {
   }
 };
 
+// Never destroyed: a thread may still be parsing while the process exits.
 const DecodeTable& decodeTable() {
-  static const DecodeTable table;
+  static const DecodeTable& table = *new DecodeTable;
   return table;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "base/path_rules.h"
 
@@ -25,7 +26,9 @@ std::string_view contentTypeOf(std::string_view name) {
   for (char& c : extension) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  static const std::unordered_map<std::string_view, std::string_view> types = {
+  // A constant table, not a map: nothing to destroy at exit while a
+  // connection thread may still look a type up.
+  static constexpr std::pair<std::string_view, std::string_view> types[] = {
       {".html", "text/html; charset=utf-8"},
       {".htm", "text/html; charset=utf-8"},
       {".js", "text/javascript; charset=utf-8"},
@@ -44,8 +47,10 @@ std::string_view contentTypeOf(std::string_view name) {
       {".woff", "font/woff"},
       {".woff2", "font/woff2"},
   };
-  auto found = types.find(extension);
-  return found == types.end() ? std::string_view("application/octet-stream") : found->second;
+  for (const auto& [known, type] : types) {
+    if (known == extension) return type;
+  }
+  return "application/octet-stream";
 }
 
 }  // namespace kestrum

@@ -1,6 +1,7 @@
 #include "storage/json_file.h"
 
 #include <random>
+#include <type_traits>
 
 #include "storage/private_file.h"
 
@@ -13,6 +14,9 @@ namespace {
 constexpr int kTemporaryNameAttempts = 10000;
 
 std::string randomDigits() {
+  // Thread-locals stay trivially destructible: MinGW may run a destructor
+  // after the thread's storage is gone.
+  static_assert(std::is_trivially_destructible_v<std::mt19937>);
   thread_local std::mt19937 generator{std::random_device{}()};
   return std::to_string(generator());
 }

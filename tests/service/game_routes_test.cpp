@@ -12,6 +12,7 @@
 #include "report/editor_report.h"
 #include "service/app.h"
 #include "service/started_service.h"
+#include "storage/json_writer.h"
 #include "temp_folder.h"
 
 namespace kestrum {
@@ -131,7 +132,9 @@ TEST_F(GameRoutesTest, OpenDemoSendsWithoutAnalysingAndPlayFollows) {
   EXPECT_EQ(onDemo("/api/open-demo", demoId()), (Answer{200, "{\"ok\":true}\n"}));
   EXPECT_EQ(analyses, 0);
   ASSERT_EQ(game.calls.size(), 1u);
-  EXPECT_EQ(game.calls[0][0], "hideconsole; playdemo \"" + (demos / "match.dem").string() + "\"");
+  // The console takes forward slashes on every system.
+  EXPECT_EQ(game.calls[0][0],
+            "hideconsole; playdemo \"" + (demos / "match.dem").generic_string() + "\"");
 
   EXPECT_EQ(onDemo("/api/play", demoId(), kMomentId), (Answer{200, "{\"ok\":true}\n"}));
   ASSERT_EQ(game.calls.size(), 2u);
@@ -156,7 +159,6 @@ TEST_F(GameRoutesTest, ADemoNoLongerListedCannotBeOpened) {
                     "список.\"}\n"}));
 }
 
-#ifndef _WIN32
 TEST_F(GameRoutesTest, APathTheConsoleWouldSplitIsRefusedWithoutCommand) {
   writeFile(demos / "a;quit.dem", "recorded");
   EXPECT_EQ(onDemo("/api/open-demo", demoId("a;quit.dem")),
@@ -165,7 +167,6 @@ TEST_F(GameRoutesTest, APathTheConsoleWouldSplitIsRefusedWithoutCommand) {
                     "воспринимает как команды.\"}\n"}));
   EXPECT_TRUE(game.calls.empty());
 }
-#endif
 
 TEST_F(GameRoutesTest, ASecondGameCommandWhileOneIsTypingIsBusy) {
   game.hold = true;
@@ -220,7 +221,9 @@ TEST_F(ExportRouteTest, SavesThroughTheSaveDialogInWindowMode) {
   answerDialogWith(target.string());
   const Answer saved = exportNow();
   EXPECT_EQ(saved.first, 200) << saved.second;
-  EXPECT_EQ(saved.second, "{\"path\":\"" + target.string() + "\"}\n");
+  std::string pathJSON;
+  json::appendString(pathJSON, target.string());
+  EXPECT_EQ(saved.second, "{\"path\":" + pathJSON + "}\n");
   EXPECT_EQ(asked, (std::vector<std::string>{"Экспорт для монтажёра", "CS2-moments-0001.txt"}));
   EXPECT_EQ(readFile(target), editorReport(*app().store->get(session)));
 

@@ -18,7 +18,8 @@ constexpr std::string_view kUnreadable = R"({"error":"Не удалось про
                                          "\n";
 
 // Fills placeholders: {A} and {B} the two demos' IDs, {M} the first moment
-// of demo A, {DEMOS} the demo folder.
+// of demo A, {DEMOS} the demo folder and {MISSING} an absolute folder that
+// does not exist, both as JSON strings.
 std::string fill(std::string text, const std::map<std::string, std::string>& values) {
   for (const auto& [name, value] : values) {
     for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
@@ -44,6 +45,7 @@ class Gate : public ::testing::Test {
     values["{B}"] = (*listed)[1].ID;
     values["{M}"] = (*listed)[0].ID + "-1";
     values["{DEMOS}"] = jsonText(demos.string());
+    values["{MISSING}"] = jsonText((demos / "no" / "such").string());
     // Session 0001 works in the demo folder, 0002 has none.
     ASSERT_EQ(post("/api/session", R"({"id":""})").status, 200);
     ASSERT_EQ(post("/api/folder", R"({"session":"0001","folder":{DEMOS}})").status, 200);
@@ -133,8 +135,8 @@ TEST_F(Gate, AnswersEveryRefusalAndFailureAsTheTableSays) {
        R"({"error":"Укажи полный путь к папке с демками."})" "\n"},
       {"blank folder", "POST", "/api/folder", R"({"session":"0002","folder":"  "})", {}, 400,
        R"({"error":"Укажи полный путь к папке с демками."})" "\n"},
-      {"missing folder", "POST", "/api/folder", R"({"session":"0002","folder":"/no/such/folder"})", {},
-       400, "~Не удалось открыть папку демок"},
+      {"missing folder", "POST", "/api/folder", R"({"session":"0002","folder":{MISSING}})", {}, 400,
+       "~Не удалось открыть папку демок"},
       {"sources without a folder", "POST", "/api/sources", R"({"session":"0002"})", {}, 200,
        R"({"sources":[]})" "\n"},
       {"pick folder in the browser", "POST", "/api/pick-folder", R"({"session":"0001"})", {}, 400,
@@ -212,7 +214,8 @@ TEST_F(Gate, ServesPageFilesWithTheirContentTypes) {
 
 TEST_F(Gate, FolderCommandsCleanCompareAndRemember) {
   // The same folder with a trailing separator: only checked, not listed.
-  Reply same = post("/api/folder", fill(R"({"session":"0001","folder":"@/"})", {{"@", demos.string()}}));
+  Reply same = post("/api/folder", fill(R"({"session":"0001","folder":@})",
+                                        {{"@", jsonText(demos.string() + "/")}}));
   EXPECT_EQ(same.status, 200) << same.body;
   EXPECT_EQ(same.body.find("\"sources\""), std::string::npos) << same.body;
 

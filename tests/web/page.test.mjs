@@ -244,10 +244,18 @@ describe("marks", () => {
       // A refused rating snaps back: the demo has gone from the folder.
       await jon.locator(".moment-rating").selectOption("3");
       await page.waitForFunction(() => document.querySelector("select.moment-rating.rated")?.value === "3");
+      // Folder scans wait meanwhile: one would take the column away first.
+      let releaseScans;
+      const scansHeld = new Promise((resolve) => (releaseScans = resolve));
+      await page.route("**/api/sources", async (route) => {
+        await scansHeld;
+        await route.continue().catch(() => {});
+      });
       fs.rmSync(path.join(folder, "match.dem"));
       await jon.locator(".moment-rating").selectOption("5");
       await waitForStatus(page, "Демка изменилась или больше не в этой папке. Обнови список.");
       await page.waitForFunction(() => document.querySelector("select.moment-rating.rated")?.value === "3");
+      releaseScans();
     });
   });
 
