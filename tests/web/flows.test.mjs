@@ -3,7 +3,7 @@
 // cleanup of a stand-in CS2 demo folder, and the export's answers. Every
 // test fails on a console error or a content-security-policy violation.
 
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -12,39 +12,16 @@ import {
   card,
   column,
   copyScenario,
-  launchBrowser,
-  openPage,
+  browserPages,
   scratch,
   screenshot,
-  startProgram,
   startSession,
+  summaryText,
   waitForStatus,
 } from "./harness.mjs";
 import { gameStandInMissing, standInSteam, startDisplay, startGame } from "./stand-ins.mjs";
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-
-async function withPage(body, { env, expectedStatus } = {}) {
-  const program = await startProgram(undefined, { env });
-  const page = await openPage(browser.context, expectedStatus);
-  try {
-    await body(page, program);
-    assert.deepEqual(await page.problems(), [], "console errors or policy violations");
-  } finally {
-    await page.close();
-    program.stop();
-  }
-}
-
-function summaryText(demos, analysed, moments) {
-  return `Демок ${demos} · разобрано ${analysed}/${demos} · моментов ${moments}`;
-}
+const withPage = browserPages();
 
 async function waitForText(page, selector, text) {
   await page.waitForFunction(([where, wanted]) => document.querySelector(where).textContent === wanted, [selector, text], {
@@ -316,14 +293,14 @@ describe("export", () => {
   test("the program's refusal reaches the status line as it is", async () => {
     const folder = scratch("demos");
     copyScenario("multi_kill", folder, "a.dem");
-    await withPage(async (page, program) => {
+    await withPage(async (page, program, openTab) => {
       await startSession(page, program, folder);
       await waitForStatus(page, summaryText(1, 1, 1));
       await card(page, "a.dem", "Anna", 1).locator(".star").click();
       await page.waitForFunction(() => !document.querySelector("#export").disabled);
 
       // The star is taken away in another tab; this one still offers export.
-      const other = await openPage(browser.context);
+      const other = await openTab();
       await other.goto(program.address);
       await other.click("#session-resume");
       await waitForStatus(other, summaryText(1, 1, 1));

@@ -15,6 +15,8 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
+import assert from "node:assert/strict";
+import { after, before } from "node:test";
 
 const require = createRequire(path.join(process.env.KESTRUM_PLAYWRIGHT, "noop.js"));
 const { chromium } = require("playwright-core");
@@ -200,4 +202,33 @@ export async function waitForStatus(page, text) {
   await page.waitForFunction((wanted) => document.querySelector("#workspace-status").textContent === wanted, text, {
     timeout: 20000,
   });
+}
+
+// One browser for a test file's tests; returns withPage, which runs
+// body(page, program, openTab) with a fresh program and tab, then checks the
+// console. openTab opens another tab of the same browser.
+export function browserPages() {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+  return async function withPage(body, { dataDir, env, expectedStatus } = {}) {
+    const program = await startProgram(dataDir, { env });
+    const page = await openPage(browser.context, expectedStatus);
+    try {
+      await body(page, program, () => openPage(browser.context));
+      assert.deepEqual(await page.problems(), [], "console errors or policy violations");
+    } finally {
+      await page.close();
+      program.stop();
+    }
+  };
+}
+
+// The board summary line of the status bar.
+export function summaryText(demos, analysed, moments) {
+  return `Демок ${demos} · разобрано ${analysed}/${demos} · моментов ${moments}`;
 }

@@ -2,7 +2,7 @@
 // live in, from the first start to filters and exports. Every test fails on
 // a console error or a content-security-policy violation.
 
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -12,42 +12,18 @@ import {
   cardsOf,
   column,
   copyScenario,
-  launchBrowser,
+  browserPages,
   layoutFaults,
   lostConnection,
-  openPage,
   scratch,
   screenshot,
-  startProgram,
   startSession,
+  summaryText,
   waitForStatus,
   writeFixture,
 } from "./harness.mjs";
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-
-// Runs body with a fresh program and tab, then checks the console.
-async function withPage(body, { expectedStatus, dataDir } = {}) {
-  const program = await startProgram(dataDir);
-  const page = await openPage(browser.context, expectedStatus);
-  try {
-    await body(page, program);
-    assert.deepEqual(await page.problems(), [], "console errors or policy violations");
-  } finally {
-    await page.close();
-    program.stop();
-  }
-}
-
-function summaryText(demos, analysed, moments) {
-  return `Демок ${demos} · разобрано ${analysed}/${demos} · моментов ${moments}`;
-}
+const withPage = browserPages();
 
 describe("start and sessions", () => {
   test("first start, a new session, a folder that fills while watched", async () => {
