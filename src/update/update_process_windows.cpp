@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "base/path_rules.h"
+#include "platform/system_error_windows.h"
 #include "platform/wide_text_windows.h"
 #include "update/update_files.h"
 #include "update/update_process.h"
@@ -9,7 +10,7 @@ namespace kestrum {
 namespace {
 
 Error systemError(std::string_view op, const std::string& what) {
-  return Error::system(op, what, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+  return Error::system(op, what, lastWindowsError());
 }
 
 // One argument quoted by the rules CommandLineToArgvW reads back:
