@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "base/path_rules.h"
+#include "platform/command_line_windows.h"
 #include "platform/system_error_windows.h"
 #include "platform/wide_text_windows.h"
 #include "update/update_files.h"
@@ -13,46 +14,10 @@ Error systemError(std::string_view op, const std::string& what) {
   return Error::system(op, what, lastWindowsError());
 }
 
-// One argument quoted by the rules CommandLineToArgvW reads back:
-// backslashes are literal except before a quote, where they are doubled.
-void appendQuoted(std::wstring& line, const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line.push_back(L'"');
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') {
-      line.append(backslashes * 2 + 1, L'\\');
-    } else {
-      line.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    line.push_back(c);
-  }
-  line.append(backslashes * 2, L'\\');
-  line.push_back(L'"');
-}
-
-std::wstring commandLine(const std::string& program, const std::vector<std::string>& args) {
-  std::wstring line;
-  appendQuoted(line, wideFromUtf8(program));
-  for (const std::string& a : args) {
-    line.push_back(L' ');
-    appendQuoted(line, wideFromUtf8(a));
-  }
-  return line;
-}
-
 // Starts `program`; `inherit`, when set, is the one handle the child gets.
 Result<PROCESS_INFORMATION> start(const std::string& program, const std::vector<std::string>& args,
                                   HANDLE inherit) {
-  std::wstring line = commandLine(program, args);
+  std::wstring line = windowsCommandLine(program, args);
   const std::wstring path = wideFromUtf8(program);
   STARTUPINFOEXW info{};
   info.StartupInfo.cb = sizeof info;

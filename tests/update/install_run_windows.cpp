@@ -1,40 +1,15 @@
 #include <windows.h>
 
+#include "platform/command_line_windows.h"
 #include "platform/wide_text_windows.h"
 #include "update_stand_in.h"
 
 namespace kestrum::testing {
 namespace {
 
-// One argument quoted for CommandLineToArgvW and the C runtime's argv.
-void appendQuoted(std::wstring& line, const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line.push_back(L'"');
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line.push_back(c);
-  }
-  line.append(backslashes * 2, L'\\');
-  line.push_back(L'"');
-}
-
 // Starts `program`; `inherit`, when set, is the one handle the child gets.
 HANDLE start(const std::string& program, const std::vector<std::string>& args, HANDLE inherit) {
-  std::wstring line;
-  appendQuoted(line, wideFromUtf8(program));
-  for (const std::string& a : args) {
-    line.push_back(L' ');
-    appendQuoted(line, wideFromUtf8(a));
-  }
+  std::wstring line = windowsCommandLine(program, args);
   STARTUPINFOEXW info{};
   info.StartupInfo.cb = sizeof info;
   std::vector<char> attributes;
