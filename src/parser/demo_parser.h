@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/core_budget.h"
 #include "parser/demo_file.h"
 #include "parser/entities.h"
 #include "parser/game_events.h"
@@ -44,7 +45,9 @@ struct StreamStats {
 
 class DemoParser final : public Parser, public GameState, private EntityObserver {
  public:
-  explicit DemoParser(const Settings& settings);
+  // `cores` decides whether the parse reads ahead on a second thread
+  // (tests pass their own).
+  explicit DemoParser(const Settings& settings, CoreBudget& cores = CoreBudget::process());
 
   // Runs the whole file. With `floorOnly` the commands are only read and
   // decompressed, nothing decoded (the benchmark's floor). `openFailed` is
@@ -92,6 +95,8 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
   Status loop(const SetupFn& setup, bool floorOnly);
   Status command(const Command& cmd);
   Status packet(std::span<const uint8_t> data);
+  struct MessageRef;
+  Status readMessage(std::span<const uint8_t> packet, const MessageRef& ref);
   Status message(uint32_t type, std::span<const uint8_t> body);
   Status readServerInfo(std::span<const uint8_t> body);
   Status readConVars(std::span<const uint8_t> body);
@@ -101,6 +106,7 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
   void entityChanged(const Entity& e, const PropValues& before, bool created) override;
 
   Settings settings_;
+  CoreBudget& cores_;
   DemoFile file_;
   SendTables tables_;
   Entities entities_;
@@ -121,7 +127,7 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
 
   struct MessageRef {
     uint32_t type;
-    int priority;
+    int rank;  // the pass that reads it
     size_t bitPos;
     uint32_t size;
   };
