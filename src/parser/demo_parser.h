@@ -103,6 +103,9 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
   Status readGameEvent(std::span<const uint8_t> body);
 
   // EntityObserver
+  uint32_t observedKinds() const override {
+    return kindBit(EntityKind::Team) | kindBit(EntityKind::GameRulesProxy);
+  }
   void entityChanged(const Entity& e, const PropValues& before, bool created) override;
 
   Settings settings_;
