@@ -1,9 +1,8 @@
-#include <gtk/gtk.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "desktop/error_box.h"
+#include "desktop/gtk_loader_linux.h"
 
 namespace kestrum {
 namespace {
@@ -19,16 +18,14 @@ bool hasDisplay() {
 }  // namespace
 
 void showError(const std::string& message) {
-  // Standard error always: a script or a terminal sees the message too.
+  // Standard error always: a script or a terminal sees the message too, also
+  // when the box cannot be shown.
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  if (!hasDisplay() || !gtk_init_check(nullptr, nullptr)) return;
-  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
-                                          "%s", message.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), "CS2 Kestrum");
-  gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  if (!hasDisplay()) return;
+  auto module = gtkModule();
+  if (!module || !(*module)->open()) return;
+  (*module)->showErrorBox(message);
 }
 
 }  // namespace kestrum

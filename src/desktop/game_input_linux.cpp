@@ -34,6 +34,15 @@ constexpr int kSearchDepth = 3;  // root, a window manager's frame, the client
 constexpr std::chrono::milliseconds kMappingSettle{50};
 constexpr std::chrono::milliseconds kKeysSettle{250};
 
+// A handle carries the game's process id beside the X window id: X soon
+// gives a closed window's id to a new window, so a restarted game may get
+// the id its predecessor had, and only the process tells the two apart.
+WindowHandle handleOf(Window window, unsigned long pid) {
+  return (static_cast<WindowHandle>(pid) << 32) | static_cast<WindowHandle>(window);
+}
+Window xWindow(WindowHandle handle) { return static_cast<Window>(handle & 0xffffffffu); }
+unsigned long processOf(WindowHandle handle) { return static_cast<unsigned long>(handle >> 32); }
+
 // Xlib's default error handler ends the process; a window that vanished
 // between two calls is normal here. Errors of other connections (GTK's) go
 // to the handler that was there before.
@@ -65,30 +74,28 @@ class X11Desktop final : public GameDesktop {
     return search(DefaultRootWindow(display_), kSearchDepth);
   }
 
-  bool isGame(Window window) {
-    if (display_ == nullptr) return false;
-    const auto pid = cardinal(window, "_NET_WM_PID");
-    if (!pid || *pid == 0) return false;
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(*pid) + "/exe", ec);
-    return !ec && equalFold(exe.filename().string(), kGameExecutable);
+  // Still the window of the same game process.
+  bool isGame(WindowHandle handle) {
+    const auto pid = gameProcess(xWindow(handle));
+    return pid && *pid == processOf(handle);
   }
 
   bool hasHLAE(WindowHandle) override { return false; }  // HLAE exists for Windows only
 
-  bool isMinimised(WindowHandle window) override {
-    const auto state = cardinal(window, "WM_STATE", "WM_STATE");
+  bool isMinimised(WindowHandle handle) override {
+    const auto state = cardinal(xWindow(handle), "WM_STATE", "WM_STATE");
     return state && *state == IconicState;
   }
 
-  void restore(WindowHandle window) override {
+  void restore(WindowHandle handle) override {
     if (display_ == nullptr) return;
-    XMapRaised(display_, window);
+    XMapRaised(display_, xWindow(handle));
     XSync(display_, False);
   }
 
-  void askForeground(WindowHandle window) override {
+  void askForeground(WindowHandle handle) override {
     if (display_ == nullptr) return;
+    const Window window = xWindow(handle);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -104,8 +111,9 @@ class X11Desktop final : public GameDesktop {
     XSync(display_, False);
   }
 
-  bool isForeground(WindowHandle window) override {
+  bool isForeground(WindowHandle handle) override {
     if (display_ == nullptr) return false;
+    const Window window = xWindow(handle);
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
@@ -158,6 +166,17 @@ class X11Desktop final : public GameDesktop {
     return value;
   }
 
+  // The id of the game process owning the window; nothing for other windows.
+  std::optional<unsigned long> gameProcess(Window window) {
+    if (display_ == nullptr) return std::nullopt;
+    const auto pid = cardinal(window, "_NET_WM_PID");
+    if (!pid || *pid == 0) return std::nullopt;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(*pid) + "/exe", ec);
+    if (ec || !equalFold(exe.filename().string(), kGameExecutable)) return std::nullopt;
+    return pid;
+  }
+
   // Front to back: XQueryTree lists children bottom to top.
   WindowHandle search(Window parent, int depth) {
     Window root = 0, up = 0, *children = nullptr;
@@ -168,7 +187,7 @@ class X11Desktop final : public GameDesktop {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
       XWindowAttributes attributes{};
       if (!XGetWindowAttributes(display_, *it, &attributes) || attributes.map_state != IsViewable) continue;
-      if (isGame(*it)) return *it;
+      if (const auto pid = gameProcess(*it)) return handleOf(*it, *pid);
       if (depth > 1) {
         if (WindowHandle found = search(*it, depth - 1)) return found;
       }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/path_rules.h"
+#include "platform/background_work.h"
 #include "storage/json_file.h"
 #include "storage/records_json.h"
 
@@ -148,12 +149,13 @@ Result<Demo> Catalog::analyseAndStore(const DemoID& id, const std::string& name,
                                       const std::string& path) {
   Result<Demo> result = [&] {
     Slot slot(*this);
-    return analyze_(id.text(), name, path);
+    return runInBackground([&] { return analyze_(id.text(), name, path); });
   }();
   // Written before the entry leaves inFlight_: a request that arrives after
-  // that finds the file. A cache that cannot be written only costs a later
-  // analysis.
-  if (result) (void)writeJSON(cacheFile(id), *result);
+  // that finds the file. A cache that cannot be written, or is lost or torn
+  // by a power cut, only costs a later analysis, so it does not wait for
+  // the disk (and keeps the stars' flushes from queueing behind it).
+  if (result) (void)writeJSON(cacheFile(id), *result, Durability::rebuildable);
   return result;
 }
 

@@ -3,7 +3,8 @@
 // and stores the result in "demo-cache/<id>.json" of the data folder.
 //
 // Threading: read() may be called from any number of threads. At most two
-// analyses run at once; a request for a demo already under analysis waits
+// analyses run at once, each on a thread of lower priority than the
+// requests' (so that other answers do not wait behind them); a request for a demo already under analysis waits
 // for that analysis and gets its result, error included, instead of
 // starting another. Every wait is on a condition variable over state kept
 // under `mu`; `mu` is never held while reading a cache file, analysing or

@@ -44,7 +44,8 @@ Status createTemporary(const fs::path& target, fs::path& temporary,
 
 }  // namespace
 
-Status writeFileReplacing(const fs::path& path, std::string_view content) {
+Status writeFileReplacing(const fs::path& path, std::string_view content, Durability durability) {
+  const bool durable = durability == Durability::durable;
   fs::path temporary;
   privatefile::NativeFile file = 0;
   KESTRUM_TRY(createTemporary(path, temporary, file));
@@ -52,7 +53,7 @@ Status writeFileReplacing(const fs::path& path, std::string_view content) {
   std::error_code writeError = privatefile::writeAll(file, content);
   // Flushed before the rename: otherwise a power cut can leave the new name
   // on an empty file.
-  if (!writeError) writeError = privatefile::flush(file);
+  if (!writeError && durable) writeError = privatefile::flush(file);
   const std::error_code closeError = privatefile::close(file);
   Status result;
   if (writeError) {
@@ -64,7 +65,8 @@ Status writeFileReplacing(const fs::path& path, std::string_view content) {
   } else if (closeError) {
     result = fail(Error::system("close", text(temporary), closeError));
   } else {
-    const std::error_code renameError = privatefile::replaceDurably(temporary, path);
+    const std::error_code renameError = durable ? privatefile::replaceDurably(temporary, path)
+                                                : privatefile::replace(temporary, path);
     if (!renameError) return {};
     result = fail(Error::system("rename", text(temporary) + " " + text(path), renameError));
   }

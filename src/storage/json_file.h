@@ -26,7 +26,14 @@ inline constexpr uint64_t kMaxJsonFileBytes = 1ull << 30;
 // Returns the write's error, else the close's, else the rename's (a failed
 // write whose close also fails reports both, joined). On every path the
 // temporary name is gone afterwards: a failure leaves the old file as it was.
-Status writeFileReplacing(const std::filesystem::path& path, std::string_view text);
+//
+// `rebuildable` files (a cache whose reader takes an unreadable file for a
+// miss) skip both flushes: after a power cut such a file may be empty or
+// torn, and meanwhile its writes do not make the flushes of the files that
+// matter queue behind theirs.
+enum class Durability { durable, rebuildable };
+Status writeFileReplacing(const std::filesystem::path& path, std::string_view text,
+                          Durability durability = Durability::durable);
 
 // The whole content of the file at `path`. A missing file gives an error
 // whose isNotFound() is true; a file larger than `maxBytes` one with the
@@ -40,9 +47,10 @@ Status makePrivateDir(const std::filesystem::path& path);
 
 // Writes `value` as JSON (json::encode) to `path` by replacement.
 template <class T>
-Status writeJSON(const std::filesystem::path& path, const T& value) {
+Status writeJSON(const std::filesystem::path& path, const T& value,
+                 Durability durability = Durability::durable) {
   KESTRUM_TRY_ASSIGN(const std::string text, json::encode(value));
-  return writeFileReplacing(path, text);
+  return writeFileReplacing(path, text, durability);
 }
 
 // Reads the first JSON value of the file at `path` into `value`

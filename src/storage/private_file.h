@@ -33,6 +33,8 @@ std::error_code close(NativeFile file);
 // failed folder flush (a failing disk, which the next write will meet) is
 // not reported as if the old file were still there.
 std::error_code replaceDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same rename without waiting for the disk.
+std::error_code replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The whole content of the file at `path`; errc::file_too_large, with
 // nothing read, when it holds more than `maxBytes`.

@@ -38,9 +38,14 @@ std::error_code flush(NativeFile file) {
   return {};
 }
 
+std::error_code replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+  return {};
+}
+
 std::error_code replaceDurably(const std::filesystem::path& from,
                                const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+  if (const std::error_code error = replace(from, to)) return error;
   // The new name lives in the folder's own data, which needs its own flush.
   std::filesystem::path folder = to.parent_path();
   if (folder.empty()) folder = ".";

@@ -41,6 +41,11 @@ std::error_code flush(NativeFile file) {
   return {};
 }
 
+std::error_code replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return lastError();
+  return {};
+}
+
 std::error_code replaceDurably(const std::filesystem::path& from,
                                const std::filesystem::path& to) {
   // Write-through: the call returns once the move is on the disk, which is

@@ -136,8 +136,9 @@ TEST_F(OnXvfb, GameInputTypesUnicodeLinesIntoTheGameWindow) {
     shown = slurp(log);
   }
   ASSERT_TRUE(shown.starts_with("window ")) << shown;
-  const WindowHandle window = std::stoul(shown.substr(7));
-  EXPECT_EQ(findGameWindow(), window);  // the visible one, not the hidden one above it
+  const WindowHandle window = findGameWindow();
+  // The visible one, not the hidden one above it.
+  EXPECT_EQ(window & 0xffffffffu, std::stoul(shown.substr(7)));
   EXPECT_TRUE(isGameWindow(window));
   EXPECT_FALSE(hasHLAE(window));
 
@@ -154,9 +155,15 @@ TEST_F(OnXvfb, GameInputTypesUnicodeLinesIntoTheGameWindow) {
                       "console\nU+0401\nU+0436\nU+0020\nU+1F600\nenter\n"
                       "U+0067\nU+006F\nenter\n");
 
-  auto changed = consoleCommands("x", "", "", window + 1);
-  ASSERT_FALSE(changed);
-  EXPECT_EQ(changed.error().message(), "Окно CS2 изменилось. Снова открой демку из её колонки.");
+  // Another window, and the same X window id in another game process (X
+  // reuses the ids of closed windows, so a restarted game may get it).
+  const WindowHandle otherProcess = window + (WindowHandle{1} << 32);
+  EXPECT_FALSE(isGameWindow(otherProcess));
+  for (const WindowHandle before : {window + 1, otherProcess}) {
+    auto changed = consoleCommands("x", "", "", before);
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().message(), "Окно CS2 изменилось. Снова открой демку из её колонки.");
+  }
 }
 
 }  // namespace

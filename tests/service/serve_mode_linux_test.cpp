@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -53,6 +55,13 @@ TEST(ServeMode, PrintsExactlyOneLineWhoseKeyOpensTheAPI) {
   wrong.key[0] = wrong.key[0] == '0' ? '1' : '0';
   EXPECT_EQ(call(wrong, "/api/sessions", "")->status, 403);
   EXPECT_EQ(process.output(300), line) << "more than the one line";
+
+  // Browser mode has no use for the window toolkit, whose libraries would
+  // cost it most of its start-up time and memory.
+  std::ifstream maps("/proc/" + std::to_string(process.pid()) + "/maps");
+  std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(mapped.find("libgtk-3"), std::string::npos);
+  EXPECT_EQ(mapped.find("libwebkit2gtk"), std::string::npos);
 
   // A second start has another key.
   ServeProcess second(KESTRUM_PROGRAM, {"-serve", "-data", data.string()});

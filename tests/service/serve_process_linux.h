@@ -40,6 +40,7 @@ class ServeProcess {
   }
 
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // What the program wrote to standard output within `timeoutMs`, stopping
   // early after `stopAfterLine` line feeds (0: read until the time is up).

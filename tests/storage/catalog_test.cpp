@@ -304,6 +304,9 @@ TEST(Catalog, TrustsOnlyCacheFilesOfThisDemoAndVersion) {
       {"another demo's", json::encode(analysedDemo(kOtherID, "other.dem")).value(), true},
       {"truncated", valid.substr(0, valid.size() / 2), true},
       {"not JSON", "cache", true},
+      // What a power cut can leave of a cache file, which is not flushed.
+      {"empty", "", true},
+      {"zeros", std::string(4096, '\0'), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
