@@ -64,6 +64,16 @@ TEST(BitReader, ReadingPastTheEndYieldsZerosAndFlagsOverflow) {
   dem::BitReader v(endless, 2);
   v.readVarUint64();
   EXPECT_TRUE(v.overflowed());
+  // Up to the very end is no overflow; a bit past it is, however far the
+  // skip, and every read after it is zero.
+  dem::BitReader exact(bytes, 1);
+  exact.skip(8);
+  EXPECT_FALSE(exact.overflowed());
+  exact.skip(size_t{1} << 35);
+  EXPECT_TRUE(exact.overflowed());
+  EXPECT_EQ(exact.readVarUint32(), 0u);
+  EXPECT_EQ(exact.read(32), 0u);
+  EXPECT_EQ(exact.bitsLeft(), 0u);
 }
 
 TEST(BitReader, UnalignedBytesAreCopiedBitwise) {
