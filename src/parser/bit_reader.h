@@ -17,10 +17,12 @@ class BitReader {
   BitReader() = default;
   BitReader(const uint8_t* data, size_t size) : data_(data), size_(size), bits_(size * 8) {}
 
+  // Past sizeBits() once the reader overflowed.
   size_t position() const { return pos_; }
   size_t sizeBits() const { return bits_; }
   size_t bitsLeft() const { return pos_ >= bits_ ? 0 : bits_ - pos_; }
-  bool overflowed() const { return overflow_; }
+  // The position only grows, so this stays set.
+  bool overflowed() const { return pos_ > bits_; }
 
   // Up to 32 bits without consuming them.
   uint32_t peek(int n) const {
@@ -42,15 +44,10 @@ class BitReader {
 
   bool readBit() { return read(1) != 0; }
 
-  void skip(size_t n) {
-    // pos_ never passes bits_, so one compare guards the common case.
-    if (n > bits_ - pos_) [[unlikely]] {
-      overflow_ = true;
-      pos_ = bits_;
-      return;
-    }
-    pos_ += n;
-  }
+  // No test here: skips and reads are the innermost steps of the entity
+  // loop, and a position past the end reads as zeros anyway. n is at most
+  // 2^35 (a message's bytes), so the position cannot wrap.
+  void skip(size_t n) { pos_ += n; }
 
   uint64_t readU64() {
     uint64_t lo = read(32);
@@ -185,7 +182,6 @@ class BitReader {
   size_t size_ = 0;
   size_t bits_ = 0;
   size_t pos_ = 0;
-  bool overflow_ = false;
 };
 
 }  // namespace dem

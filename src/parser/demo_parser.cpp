@@ -18,20 +18,25 @@ constexpr size_t kMaxConVars = 1 << 14;
 // Order of a packet's messages: ticks and string tables first (entity
 // creation needs the baselines), entities last, so that game events are
 // decoded against the state from before the packet's entity update and a
-// controller deleted in the same packet still resolves.
-int priorityOf(uint32_t type) {
+// controller deleted in the same packet still resolves. Messages nobody
+// reads have no rank and are not even copied.
+constexpr int kRanks = 4;
+constexpr int kUnread = -1;
+int rankOf(uint32_t type) {
   switch (type) {
-    case kNetTick: return -10;
+    case kNetTick: return 0;
     case kSvcCreateStringTable:
-    case kSvcUpdateStringTable: return -9;
-    case kSvcPacketEntities: return 5;
-    default: return 0;
+    case kSvcUpdateStringTable: return 1;
+    case kNetSetConVar: case kSvcServerInfo: case kSvcClearAllStringTables: case kGameEventList:
+    case kGameEvent: case kMatchEndConditions: return 2;
+    case kSvcPacketEntities: return 3;
+    default: return kUnread;
   }
 }
 
 }  // namespace
 
-DemoParser::DemoParser(const Settings& settings) : settings_(settings) {}
+DemoParser::DemoParser(const Settings& settings, CoreBudget& cores) : settings_(settings), cores_(cores) {}
 
 Status DemoParser::run(const std::string& path, const SetupFn& setup, bool floorOnly, bool* openFailed) {
   if (auto s = file_.open(path); !s) {
@@ -62,9 +67,14 @@ Status DemoParser::loop(const SetupFn& setup, bool floorOnly) {
     }
   };
   // A parse reads and decompresses on a second thread, ahead of the
-  // decoding here; the floor stays the cost of reading on one thread.
+  // decoding here, when a core is free for it; the floor stays the cost of
+  // reading on one thread. The share is released after the reader stops.
+  std::optional<CoreBudget::Share> share;
   std::optional<ReadAhead> ahead;
-  if (!floorOnly) ahead.emplace(file_, wanted);
+  if (!floorOnly) {
+    share.emplace(cores_);
+    if (share->readAhead()) ahead.emplace(file_, wanted);
+  }
   for (;;) {
     KESTRUM_TRY_ASSIGN(bool more, ahead ? ahead->next(cmd) : file_.next(cmd, wanted));
     if (!more) break;
@@ -152,34 +162,33 @@ Status DemoParser::packet(std::span<const uint8_t> data) {
     uint32_t type = r.readUBitVar();
     uint32_t size = r.readVarUint32();
     if (r.overflowed() || size > r.bitsLeft() / 8) return fail("packet message runs past the end");
-    messages_.push_back({type, priorityOf(type), r.position(), size});
+    if (int rank = rankOf(type); rank != kUnread) messages_.push_back({type, rank, r.position(), size});
     r.skip(size_t{size} * 8);
   }
   stats_.maxPacketLeftoverBits = std::max(stats_.maxPacketLeftoverBits, r.bitsLeft());
-  std::stable_sort(messages_.begin(), messages_.end(),
-                   [](const MessageRef& a, const MessageRef& b) { return a.priority < b.priority; });
-  for (const MessageRef& ref : messages_) {
-    switch (ref.type) {
-      case kNetTick: case kNetSetConVar: case kSvcServerInfo: case kSvcCreateStringTable:
-      case kSvcUpdateStringTable: case kSvcClearAllStringTables: case kSvcPacketEntities:
-      case kGameEventList: case kGameEvent: case kMatchEndConditions:
-        break;
-      default:
-        continue;  // nobody reads it; not even copied
+  // One pass per rank keeps the order within a rank and stays linear
+  // whatever a packet holds; a packet has a handful of messages, so a sort
+  // (with its buffer allocated per call) cost more than the passes.
+  for (int rank = 0; rank < kRanks; ++rank) {
+    for (const MessageRef& ref : messages_) {
+      if (ref.rank == rank) KESTRUM_TRY(readMessage(data, ref));
     }
-    BitReader body(data.data(), data.size());
-    body.skip(ref.bitPos);
-    std::span<const uint8_t> bytes;
-    if (const uint8_t* aligned = body.alignedBytes(ref.size)) {
-      bytes = {aligned, ref.size};
-    } else {
-      scratch_.resize(ref.size);
-      body.readBytes(scratch_.data(), ref.size);
-      bytes = scratch_;
-    }
-    KESTRUM_TRY(message(ref.type, bytes));
   }
   return {};
+}
+
+Status DemoParser::readMessage(std::span<const uint8_t> data, const MessageRef& ref) {
+  BitReader body(data.data(), data.size());
+  body.skip(ref.bitPos);
+  std::span<const uint8_t> bytes;
+  if (const uint8_t* aligned = body.alignedBytes(ref.size)) {
+    bytes = {aligned, ref.size};
+  } else {
+    scratch_.resize(ref.size);
+    body.readBytes(scratch_.data(), ref.size);
+    bytes = scratch_;
+  }
+  return message(ref.type, bytes);
 }
 
 Status DemoParser::message(uint32_t type, std::span<const uint8_t> body) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/core_budget.h"
 #include "parser/demo_file.h"
 #include "parser/entities.h"
 #include "parser/game_events.h"
@@ -44,7 +45,9 @@ struct StreamStats {
 
 class DemoParser final : public Parser, public GameState, private EntityObserver {
  public:
-  explicit DemoParser(const Settings& settings);
+  // `cores` decides whether the parse reads ahead on a second thread
+  // (tests pass their own).
+  explicit DemoParser(const Settings& settings, CoreBudget& cores = CoreBudget::process());
 
   // Runs the whole file. With `floorOnly` the commands are only read and
   // decompressed, nothing decoded (the benchmark's floor). `openFailed` is
@@ -92,15 +95,21 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
   Status loop(const SetupFn& setup, bool floorOnly);
   Status command(const Command& cmd);
   Status packet(std::span<const uint8_t> data);
+  struct MessageRef;
+  Status readMessage(std::span<const uint8_t> packet, const MessageRef& ref);
   Status message(uint32_t type, std::span<const uint8_t> body);
   Status readServerInfo(std::span<const uint8_t> body);
   Status readConVars(std::span<const uint8_t> body);
   Status readGameEvent(std::span<const uint8_t> body);
 
   // EntityObserver
+  uint32_t observedKinds() const override {
+    return kindBit(EntityKind::Team) | kindBit(EntityKind::GameRulesProxy);
+  }
   void entityChanged(const Entity& e, const PropValues& before, bool created) override;
 
   Settings settings_;
+  CoreBudget& cores_;
   DemoFile file_;
   SendTables tables_;
   Entities entities_;
@@ -121,7 +130,7 @@ class DemoParser final : public Parser, public GameState, private EntityObserver
 
   struct MessageRef {
     uint32_t type;
-    int priority;
+    int rank;  // the pass that reads it
     size_t bitPos;
     uint32_t size;
   };

@@ -456,6 +456,8 @@ kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, c
   BitReader r(data.data(), data.size());
   int64_t index = -1;
   PropValues before;
+  const uint32_t observed = observer.observedKinds() & ~kindBit(EntityKind::Other);
+  auto told = [observed](const Entity& e) { return (observed & kindBit(e.kind())) != 0; };
   for (int32_t k = 0; k < updated; ++k) {
     index += int64_t{r.readUBitVar()} + 1;
     if (r.overflowed()) return fail("entity data runs past the end");
@@ -480,19 +482,21 @@ kestrum::Status Entities::readPacketEntities(std::span<const uint8_t> message, c
         KESTRUM_TRY(applyClassBaseline(*slot, tables.generation(), baselines.classBaseline(classId), strict));
       }
       slot->active = true;
-      if (slot->kind() != EntityKind::Other) before = slot->props;
+      bool tell = told(*slot);
+      if (tell) before = slot->props;
       KESTRUM_TRY(readFields(*slot, r));
       ++stats_.creates;
-      if (slot->kind() != EntityKind::Other) observer.entityChanged(*slot, before, !sameEntity);
+      if (tell) observer.entityChanged(*slot, before, !sameEntity);
     } else if ((cmd & 1) == 0) {
       if (hasPvsBits && (r.read(2) & 1) != 0) continue;  // unchanged
       if (!slot) return fail("update of an entity that does not exist");
       for (auto [entity, baseline] : alternates_)
         if (entity == index) KESTRUM_TRY(applyBaseline(*slot, baselines.baselineEntry(baseline), strict));
-      if (slot->kind() != EntityKind::Other) before = slot->props;
+      bool tell = told(*slot);
+      if (tell) before = slot->props;
       KESTRUM_TRY(readFields(*slot, r));
       ++stats_.updates;
-      if (slot->kind() != EntityKind::Other) observer.entityChanged(*slot, before, false);
+      if (tell) observer.entityChanged(*slot, before, false);
     } else {
       // Leaving the view keeps the entity known; bit 2 also deletes it.
       if (slot) slot->active = false;

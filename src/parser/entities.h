@@ -38,10 +38,16 @@ struct Entity {
   int64_t prop(Prop p) const { return props[static_cast<size_t>(p)]; }
 };
 
+constexpr uint32_t kindBit(EntityKind k) { return 1u << static_cast<unsigned>(k); }
+
 // Told about tracked entities (kind != Other) as records are applied.
 class EntityObserver {
  public:
   virtual ~EntityObserver() = default;
+  // The kinds entityChanged is called for, as kindBit()s; asked once per
+  // message. Pawns change every tick, and a call that does nothing for them
+  // (with the copy of the values before) cost a tenth of the entity reading.
+  virtual uint32_t observedKinds() const { return ~kindBit(EntityKind::Other); }
   // `before` holds the values before the record; `created` is true for a
   // create record (its values are the initial state, not changes).
   virtual void entityChanged(const Entity& e, const PropValues& before, bool created) = 0;

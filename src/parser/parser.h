@@ -9,9 +9,11 @@
 //     p.onKill([&](const dem::Kill& k) { ... p.state().ingameTick() ... });
 //   });
 //
-// Threading: handlers are called on the calling thread, never two at once;
-// one helper thread reads and decompresses the file ahead of the decoder. Separate parses share nothing and may run
-// on different threads at the same time.
+// Threading: handlers are called on the calling thread, never two at once.
+// When the parses under way leave two cores free, a helper thread reads and
+// decompresses the file ahead of the decoder; otherwise the calling thread
+// reads too. Separate parses share nothing but that count of cores, and may
+// run on different threads at the same time.
 #pragma once
 
 #include <cstdint>

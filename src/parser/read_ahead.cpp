@@ -5,6 +5,10 @@
 namespace dem {
 namespace {
 
+// The reader waits for spares only while it holds none; with the decoder
+// waiting too, every batch is spare.
+static_assert(kReadAheadWakeSpares >= 1 && kReadAheadWakeSpares <= kReadAheadBatches);
+
 // An empty buffer of the pool's size; one that grew past it (for a large
 // command) is replaced, so its memory goes back.
 template <class T>
@@ -37,7 +41,11 @@ void ReadAhead::read() {
     while (more) {
       {
         std::unique_lock lock(mu_);
-        changed_.wait(lock, [&] { return stop_ || !spare_.empty(); });
+        if (spare_.empty()) {
+          readerWaiting_ = true;
+          changed_.wait(lock, [&] { return stop_ || spare_.size() >= kReadAheadWakeSpares; });
+          readerWaiting_ = false;
+        }
         if (stop_) return;
         batch = std::move(spare_.back());
         spare_.pop_back();
@@ -63,11 +71,13 @@ void ReadAhead::read() {
         batch.entries.push_back({cmd.type, cmd.tick, static_cast<uint32_t>(size)});
       }
       if (batch.entries.empty()) break;
+      bool wake;
       {
         std::lock_guard lock(mu_);
         queue_.push_back(std::move(batch));
+        wake = decoderWaiting_;
       }
-      changed_.notify_all();
+      if (wake) changed_.notify_all();
     }
   } catch (...) {
     thrown = std::current_exception();
@@ -83,13 +93,21 @@ void ReadAhead::read() {
 
 kestrum::Result<bool> ReadAhead::next(Command& cmd) {
   if (nextEntry_ == current_.entries.size()) {
+    bool wake;
     {
       std::unique_lock lock(mu_);
       if (current_.bytes.capacity() > 0 || current_.entries.capacity() > 0) spare_.push_back(std::move(current_));
       current_ = Batch{};
       nextEntry_ = 0;
       nextOffset_ = 0;
-      changed_.wait(lock, [&] { return !queue_.empty() || finished_; });
+      wake = readerWaiting_ && spare_.size() >= kReadAheadWakeSpares;
+      if (queue_.empty() && !finished_) {
+        decoderWaiting_ = true;
+        if (wake) changed_.notify_all();
+        wake = false;
+        changed_.wait(lock, [&] { return !queue_.empty() || finished_; });
+        decoderWaiting_ = false;
+      }
       if (queue_.empty()) {
         if (thrown_) std::rethrow_exception(thrown_);
         if (error_) return kestrum::fail(*error_);
@@ -98,7 +116,7 @@ kestrum::Result<bool> ReadAhead::next(Command& cmd) {
       current_ = std::move(queue_.front());
       queue_.pop_front();
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
   }
   const Entry& e = current_.entries[nextEntry_++];
   cmd.type = e.type;

@@ -38,6 +38,9 @@ inline constexpr size_t kReadAheadBatchCommands = 512;
 // A batch is closed once less than this is left of its buffer, so that the
 // next command rarely makes the buffer grow.
 inline constexpr size_t kReadAheadBatchRoom = 4 << 10;
+// A reader with no batch to fill sleeps until this many are free, and then
+// fills them in one go: a wake-up per batch cost more CPU than the reading.
+inline constexpr size_t kReadAheadWakeSpares = 2;
 
 class ReadAhead {
  public:
@@ -77,6 +80,8 @@ class ReadAhead {
   std::vector<Batch> spare_;                 // empty, for the reader
   bool finished_ = false;                    // the reader queued its last item
   bool stop_ = false;                        // the decoder is gone; the reader must not wait
+  bool readerWaiting_ = false;               // each side is woken only when it waits
+  bool decoderWaiting_ = false;
   std::optional<kestrum::Error> error_;      // where the file failed, after the queued items
   std::exception_ptr thrown_;
   Batch current_;                            // the batch next() hands out, decoder's only

@@ -2,6 +2,7 @@
 // scripted with small demos built in memory.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@ struct Recorder {
   std::vector<std::string> lines;
   std::vector<dem::Kill> kills;
   std::vector<std::vector<dem::Player>> participantsAtFreezeEnd;
+  std::function<void()> onKill;  // also called at each kill
 
-  kestrum::Status run(const std::string& bytes, dem::Settings settings = {}) {
+  kestrum::Status run(const std::string& bytes, dem::Settings settings = {},
+                      dem::CoreBudget& cores = dem::CoreBudget::process()) {
     settings.strict = true;
-    dem::DemoParser parser(settings);
+    dem::DemoParser parser(settings, cores);
     auto tick = [&](const dem::Parser& p) { return std::to_string(p.state().ingameTick()); };
     return parser.runMemory({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, [&](dem::Parser& p) {
       p.onRoundStart([&](const dem::RoundStart&) { lines.push_back(tick(p) + " round_start"); });
@@ -32,6 +35,7 @@ struct Recorder {
         participantsAtFreezeEnd.push_back(p.state().participants());
       });
       p.onKill([&](const dem::Kill& k) {
+        if (onKill) onKill();
         kills.push_back(k);
         lines.push_back(tick(p) + " kill " + (k.victim ? k.victim->name : "-") + " by " +
                         (k.killer ? k.killer->name : "-"));
@@ -141,6 +145,43 @@ TEST(ScriptedDemo, KillPlayersAreResolvedWhenTheEventArrives) {
   EXPECT_FALSE(r.kills[1].killer);
   EXPECT_FALSE(r.kills[1].weapon);
   EXPECT_EQ(r.lines.back(), "3 disconnect -");  // its controller is gone by then
+}
+
+TEST(ScriptedDemo, ReadingAheadOrNotGivesTheSameEvents) {
+  // Enough ticks for many read-ahead batches, a kill now and then.
+  DemoBuilder b;
+  b.signon("de_test", kPlayers);
+  EntityRecords init = initialEntities(kPlayers);
+  b.tick(1, &init);
+  for (uint32_t t = 2; t < 1500; ++t) {
+    EntityRecords move;
+    move.update(100 + t % 4, {uintAt({kPawnEquipment}, t)});
+    if (t % 300 == 0) b.tick(t, &move, {DemoBuilder::kill(1 + t / 300 % 3, 0, "ak47", t % 600 == 0)});
+    else b.tick(t, &move);
+  }
+  b.stop(1500);
+  const std::string whole = b.bytes();
+  for (const std::string& bytes : {whole, whole.substr(0, whole.size() * 3 / 4)}) {
+    dem::CoreBudget oneCore(1), twoCores(2);
+    Recorder inline_, ahead;
+    auto inlineStatus = inline_.run(bytes, {}, oneCore);
+    // While the parse reads ahead it holds both cores; once done, neither.
+    bool probeReadsAhead = true;
+    ahead.onKill = [&] { probeReadsAhead = dem::CoreBudget::Share(twoCores).readAhead(); };
+    auto aheadStatus = ahead.run(bytes, {}, twoCores);
+    EXPECT_FALSE(probeReadsAhead);
+    EXPECT_TRUE(dem::CoreBudget::Share(twoCores).readAhead());
+    EXPECT_GE(inline_.lines.size(), 3u);
+    EXPECT_EQ(ahead.lines, inline_.lines);
+    auto equipment = [](const Recorder& r) {
+      std::vector<int64_t> v;
+      for (const dem::Kill& k : r.kills) v.push_back(k.killer ? k.killer->equipmentValue : -1);
+      return v;
+    };
+    EXPECT_EQ(equipment(ahead), equipment(inline_));
+    auto outcome = [](const kestrum::Status& s) { return s ? std::string("ok") : s.error().message(); };
+    EXPECT_EQ(outcome(aheadStatus), outcome(inlineStatus));
+  }
 }
 
 TEST(ScriptedDemo, StateSeenFromAHandler) {
