@@ -12,8 +12,8 @@
 namespace kestrum {
 
 // Lowers the calling thread's scheduling priority for the rest of its life
-// (below normal on Windows, nice 10 on Linux, where an ordinary user cannot
-// raise it again). Best effort: a refusal leaves the priority as it was.
+// (below normal on Windows, 10 nice steps on Linux, where an ordinary user
+// cannot raise it again). Best effort: a refusal leaves the priority as it was.
 void lowerThisThreadPriority();
 
 // Runs `work` on a new lower-priority thread and waits for it: its result,

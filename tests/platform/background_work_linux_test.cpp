@@ -11,6 +11,7 @@ int ownNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
 
 TEST(RunInBackground, RunsBelowTheCallersPriorityAndLeavesTheCallerAsItWas) {
   const int before = ownNice();
+  if (before >= 19) GTEST_SKIP() << "already at the lowest priority";
   const int inside = runInBackground(ownNice);
   EXPECT_GT(inside, before);
   EXPECT_EQ(ownNice(), before);
