@@ -96,7 +96,14 @@ fi
 
 t=$SECONDS
 say "running the unit tests under Wine"
-ctest --preset windows || failed=1
+if ! ctest --preset windows; then
+  # Once a test's Wine process ended at once with no output at all, and the
+  # same test then passed thirty times in a row. The failed tests run once
+  # more and are named in the log either way; a test that fails twice
+  # fails the stage.
+  say "FLAKY OR FAILED under Wine, running them once more: $(tr '\n' ' ' < build-win/Testing/Temporary/LastTestsFailed.log 2>/dev/null)"
+  ctest --preset windows --rerun-failed || failed=1
+fi
 say "tests finished in $((SECONDS - t))s"
 
 # Waits that can lose a wake-up hang only now and then: the catalog and
