@@ -4,46 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/command_line_windows.h"
+#include "platform/wide_text_windows.h"
 #include "run_program.h"
 
 namespace kestrum::testing {
 namespace {
-
-// Kept here rather than taken from the product, so that any test target can
-// compile this runner on its own.
-std::wstring wideFromUtf8(const std::string& s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string utf8FromWide(const std::wstring& w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
-}
-
-// One argument quoted so that CommandLineToArgvW gives it back unchanged.
-std::wstring quoteArgument(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
-  std::wstring q = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    q.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    q += c;
-  }
-  q.append(backslashes * 2, L'\\');
-  return q + L"\"";
-}
 
 HANDLE inheritableFile(const std::filesystem::path& p) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -101,8 +67,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   const auto outPath = dir / "out", errPath = dir / "err";
   HANDLE out = inheritableFile(outPath), err = inheritableFile(errPath);
 
-  std::wstring commandLine = quoteArgument(wideFromUtf8(program));
-  for (const std::string& a : args) commandLine += L" " + quoteArgument(wideFromUtf8(a));
+  std::wstring commandLine = windowsCommandLine(program, args);
 
   STARTUPINFOW si{};
   si.cb = sizeof si;
