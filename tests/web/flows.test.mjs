@@ -15,6 +15,7 @@ import {
   browserPages,
   scratch,
   screenshot,
+  sessionWithOneStar,
   startSession,
   summaryText,
   waitForStatus,
@@ -291,13 +292,8 @@ describe("cleanup", () => {
 
 describe("export", () => {
   test("the program's refusal reaches the status line as it is", async () => {
-    const folder = scratch("demos");
-    copyScenario("multi_kill", folder, "a.dem");
     await withPage(async (page, program, openTab) => {
-      await startSession(page, program, folder);
-      await waitForStatus(page, summaryText(1, 1, 1));
-      await card(page, "a.dem", "Anna", 1).locator(".star").click();
-      await page.waitForFunction(() => !document.querySelector("#export").disabled);
+      await sessionWithOneStar(page, program);
 
       // The star is taken away in another tab; this one still offers export.
       const other = await openTab();
@@ -321,13 +317,8 @@ describe("export", () => {
   // The window's save dialog cannot be driven from the browser; these are
   // the answers the program gives in window mode, fed to the page.
   test("the answers of the window's save dialog", async () => {
-    const folder = scratch("demos");
-    copyScenario("multi_kill", folder, "a.dem");
     await withPage(async (page, program) => {
-      await startSession(page, program, folder);
-      await waitForStatus(page, summaryText(1, 1, 1));
-      await card(page, "a.dem", "Anna", 1).locator(".star").click();
-      await page.waitForFunction(() => !document.querySelector("#export").disabled);
+      await sessionWithOneStar(page, program);
       const summary = summaryText(1, 1, 1);
       const downloads = [];
       page.on("download", (download) => downloads.push(download));

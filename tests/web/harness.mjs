@@ -204,6 +204,17 @@ export async function waitForStatus(page, text) {
   });
 }
 
+// A session on a folder holding the one scripted demo "a.dem" (multi_kill),
+// with Anna's round-1 moment starred, so that export is possible.
+export async function sessionWithOneStar(page, program) {
+  const folder = scratch("demos");
+  copyScenario("multi_kill", folder, "a.dem");
+  await startSession(page, program, folder);
+  await waitForStatus(page, summaryText(1, 1, 1));
+  await card(page, "a.dem", "Anna", 1).locator(".star").click();
+  await page.waitForFunction(() => !document.querySelector("#export").disabled);
+}
+
 // One browser for a test file's tests; returns withPage, which runs
 // body(page, program, openTab) with a fresh program and tab, then checks the
 // console. openTab opens another tab of the same browser.

@@ -17,6 +17,7 @@ import {
   lostConnection,
   scratch,
   screenshot,
+  sessionWithOneStar,
   startSession,
   summaryText,
   waitForStatus,
@@ -524,13 +525,8 @@ describe("filters", () => {
 
 describe("actions", () => {
   test("export downloads the exact report", async () => {
-    const folder = scratch("demos");
-    copyScenario("multi_kill", folder, "a.dem");
     await withPage(async (page, program) => {
-      await startSession(page, program, folder);
-      await waitForStatus(page, summaryText(1, 1, 1));
-      await card(page, "a.dem", "Anna", 1).locator(".star").click();
-      await page.waitForFunction(() => !document.querySelector("#export").disabled);
+      await sessionWithOneStar(page, program);
 
       // The program's own answer, asked for directly (an export changes
       // nothing); the page must save exactly this text, or show the refusal.
