@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -41,11 +40,8 @@ Result<const gtk::Module*> load() {
 
 Result<const gtk::Module*> gtkModule() {
   // Loaded once; a failure is kept too, so the error box after a failed
-  // window does not try again.
-  static std::mutex mu;
-  static Result<const gtk::Module*>* loaded = nullptr;  // never destroyed: exit threads may still ask
-  std::lock_guard lock(mu);
-  if (loaded == nullptr) loaded = new Result<const gtk::Module*>(load());
+  // window does not try again. Never destroyed: exit threads may still ask.
+  static const auto* loaded = new Result<const gtk::Module*>(load());
   return *loaded;
 }
 

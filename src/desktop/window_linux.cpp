@@ -26,8 +26,7 @@ Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
   if (!module->open()) return fail(std::string(kNoDisplay));
 
   const gtk::WindowHooks hooks{
-      .opened = [](std::function<void()> wake,
-                   std::function<void()> close) { openWindowBridge(std::move(wake), std::move(close)); },
+      .opened = openWindowBridge,
       .runPosted = runPostedOperations,
       .shown = [&] { finishInstalledUpdate(cleanupDir, readyEvent); },
       .closing = closeWindowBridge,
