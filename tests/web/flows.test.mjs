@@ -10,8 +10,10 @@ import path from "node:path";
 
 import {
   card,
+  clickTwiceAtOnce,
   column,
   copyScenario,
+  countRequests,
   browserPages,
   scratch,
   screenshot,
@@ -198,16 +200,10 @@ describe("cleanup", () => {
         await screenshot(page, "10-cleanup-plan");
 
         // Two quick clicks send the token once.
-        let deletions = 0;
-        page.on("request", (request) => {
-          if (request.url().endsWith("/api/demo-cleanup")) deletions++;
-        });
-        await page.locator("#demo-cleanup-confirm").evaluate((confirm) => {
-          confirm.click();
-          confirm.click();
-        });
+        const deletions = countRequests(page, "/api/demo-cleanup");
+        await clickTwiceAtOnce(page.locator("#demo-cleanup-confirm"));
         await waitForText(page, "#demo-cleanup-summary", "Удалено файлов: 2.");
-        assert.equal(deletions, 1);
+        assert.equal(deletions(), 1);
         assert.equal(await page.isHidden("#demo-cleanup-error"), true);
         assert.equal(await page.isHidden("#demo-cleanup-details"), true);
         assert.equal(await page.textContent("#demo-cleanup-close"), "Закрыть");

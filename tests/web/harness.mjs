@@ -204,6 +204,24 @@ export async function waitForStatus(page, text) {
   });
 }
 
+// Counts the page's requests to `path` from now on: a function that gives
+// the count so far.
+export function countRequests(page, path) {
+  let count = 0;
+  page.on("request", (request) => {
+    if (request.url().endsWith(path)) count++;
+  });
+  return () => count;
+}
+
+// Two clicks in one task, quicker than any user: a control must act once.
+export async function clickTwiceAtOnce(locator) {
+  await locator.evaluate((control) => {
+    control.click();
+    control.click();
+  });
+}
+
 // A session on a folder holding the one scripted demo "a.dem" (multi_kill),
 // with Anna's round-1 moment starred, so that export is possible.
 export async function sessionWithOneStar(page, program) {

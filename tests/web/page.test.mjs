@@ -9,9 +9,11 @@ import path from "node:path";
 
 import {
   card,
+  clickTwiceAtOnce,
   cardsOf,
   column,
   copyScenario,
+  countRequests,
   browserPages,
   layoutFaults,
   lostConnection,
@@ -167,16 +169,10 @@ describe("marks", () => {
       const jon = card(page, "match.dem", "Jon", 4);
 
       // Two quick clicks on a star send one request.
-      let favoriteRequests = 0;
-      page.on("request", (request) => {
-        if (request.url().endsWith("/api/favorite")) favoriteRequests++;
-      });
-      await ida.locator(".star").evaluate((star) => {
-        star.click();
-        star.click();
-      });
+      const favoriteRequests = countRequests(page, "/api/favorite");
+      await clickTwiceAtOnce(ida.locator(".star"));
       await page.waitForFunction(() => document.querySelector("#favorite-count").textContent === "1");
-      assert.equal(favoriteRequests, 1);
+      assert.equal(favoriteRequests(), 1);
       assert.equal(await page.isDisabled("#export"), false);
       // Without filters a starred moment leads its column.
       assert.deepEqual((await cardsOf(page, "match.dem"))[0], "Ida-8");
