@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  ccache                     # rebuilds of a second checkout, or of the same sources again, come from the cache
   libsnappy-dev libsodium-dev googletest
   libcurl4-openssl-dev       # the update check's HTTPS client on Linux
   openssl python3            # tests only: a throwaway certificate and a local HTTPS server
