@@ -90,10 +90,11 @@ gateAnswer App::handle(const gateRequest& request) {
       const bool exitAfterAnswer = install && !result.error && result.answer.isTrue("installing");
       gateAnswer written = commandAnswer(std::move(result));
       if (exitAfterAnswer) {
-        written.afterSent = [] {
-          std::thread([] {
+        // A copy: the thread may outlive the application object.
+        written.afterSent = [close = shell.requestClose] {
+          std::thread([close] {
             std::this_thread::sleep_for(kUpdateExitDelay);
-            requestUpdateExit();
+            if (close) close();
           }).detach();
         };
       }

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "analysis/analysis.h"
 #include "base/path_rules.h"
 #include "cleanup/demo_cleanup.h"
 #include "desktop/window.h"
@@ -57,21 +58,23 @@ Status writeAddressLine(const std::string& address) {
 }  // namespace
 
 Result<std::unique_ptr<StartedService>> StartedService::start(const std::string& dataDir,
-                                                              bool preview,
+                                                              bool browserMode,
                                                               AnalyzeFunction analyze) {
   KESTRUM_TRY_ASSIGN(const std::string folder, chooseDataFolder(dataDir));
   auto app = std::make_unique<App>();
   KESTRUM_TRY_ASSIGN(app->store, newStore(toFsPath(folder)));
-  if (analyze) {
-    KESTRUM_TRY_ASSIGN(app->catalog, newCatalog(toFsPath(folder), std::move(analyze)));
-  } else {
-    KESTRUM_TRY_ASSIGN(app->catalog, newCatalog(toFsPath(folder)));
-  }
+  if (!analyze) analyze = &analyzeDemo;
+  KESTRUM_TRY_ASSIGN(app->catalog, newCatalog(toFsPath(folder), std::move(analyze)));
 
   // Ready before the listener: a request may come as soon as it exists.
   app->scriptPath = absoluteScriptPath(folder);
   app->game = std::make_unique<GameControl>(app->scriptPath);
   app->cleanup = std::make_shared<demoCleanup>();
+  app->shell = Shell{
+      .chooseFolder = &chooseFolder,
+      .chooseSaveFile = &chooseSaveFile,
+      .requestClose = &requestWindowClose,
+  };
 
   App* shared = app.get();
   KESTRUM_TRY_ASSIGN(auto server, HttpServer::listenOnLoopback(
@@ -79,7 +82,7 @@ Result<std::unique_ptr<StartedService>> StartedService::start(const std::string&
   // A failure here closes the listener with `server`.
   KESTRUM_TRY_ASSIGN(app->key, randomKey());
   app->host = "127.0.0.1:" + std::to_string(server->port());
-  app->preview = preview;
+  app->browserMode = browserMode;
   app->dataDir = folder;
   if (auto source = configuredUpdateSource()) {
     app->updates = std::make_shared<const updateSource>(std::move(*source));
