@@ -29,6 +29,7 @@ let folderBusy = false;
 let refreshing = false;
 let scanRevision = 0;
 let saveNotice = 0;
+// Requests in flight, each set keyed by pendingKey(session, moment or demo).
 const pendingStars = new Set();
 const pendingRejections = new Set();
 const pendingRatings = new Set();
@@ -110,6 +111,12 @@ function teamIcon(name) {
   image.loading = "lazy";
   image.decoding = "async";
   return image;
+}
+
+// One form of key for every pending set: a mark belongs to one session, and
+// the same demo can be on the board in several.
+function pendingKey(sessionId, id) {
+  return sessionId + ":" + id;
 }
 
 function setPressed(node, pressed) {
@@ -592,6 +599,7 @@ function arrangeCards(column) {
     const hidden = !admitted.has(card);
     if (card.hidden !== hidden) card.hidden = hidden;
     if (card.play.disabled !== gameBusy) card.play.disabled = gameBusy;
+    showPendingMarks(card);
   }
   const inPlace = [...list.children].filter((node) => node.classList.contains("card") && !node.hidden);
   if (inPlace.length !== shown.length || inPlace.some((card, index) => card !== shown[index])) {
@@ -655,9 +663,7 @@ function drawMoment(column, moment) {
   play.setAttribute("aria-label", "Воспроизвести момент");
   play.title = `Воспроизвести · ${clock(moment.previewTick, rate)} · тик ${moment.previewTick}`;
   const reject = button("×", "icon-button reject", () => toggleRejected(column, moment, reject, card));
-  reject.disabled = pendingRejections.has(session.id + ":" + moment.id);
   const star = button("", "icon-button star", () => toggleStar(column, moment, star, card));
-  star.disabled = pendingStars.has(moment.id);
   buttons.append(play, reject, star);
   head.append(title, buttons);
   showStar(star, card, moment.id in session.favorites);
@@ -681,7 +687,8 @@ function drawMoment(column, moment) {
       " игр.";
     tags.append(tag);
   }
-  tags.append(ratingSelector(column, moment));
+  const rating = ratingSelector(column, moment);
+  tags.append(rating);
 
   const frags = element("ul", "frags");
   for (const frag of moment.teamKill ? [moment.teamKill] : kills) {
@@ -698,7 +705,8 @@ function drawMoment(column, moment) {
   }
 
   card.append(head, tags, frags);
-  card.play = play;
+  Object.assign(card, { play, star, reject, rating });
+  showPendingMarks(card);
   return card;
 }
 
@@ -717,7 +725,6 @@ function ratingSelector(column, moment) {
   }
   const select = ratingTemplate.cloneNode(true);
   showRating(select, session.ratings[moment.id] || 0);
-  select.disabled = pendingRatings.has(session.id + ":" + moment.id);
   select.addEventListener("change", () => saveRating(column, moment, select));
   return select;
 }
@@ -746,12 +753,39 @@ function showRating(select, rating) {
 
 // ---- Marks ---------------------------------------------------------------
 
+// A card's mark controls are disabled exactly while a request for their
+// mark in the current session is out. A card drawn while one was out (the
+// session entered again meanwhile) is not the control that sent it, so
+// the end of a request enables the board's card from here too.
+function showPendingMarks(card) {
+  const id = pendingKey(session.id, card.dataset.moment);
+  const controls = [
+    [card.star, pendingStars],
+    [card.reject, pendingRejections],
+    [card.rating, pendingRatings],
+  ];
+  for (const [control, pending] of controls) {
+    const busy = pending.has(id);
+    if (control.disabled !== busy) control.disabled = busy;
+  }
+}
+
+// Ends a mark request: enables the control that sent it and brings the
+// board's card of the moment, which may have been drawn since, up to date.
+function settleMark(column, momentId, control) {
+  control.disabled = false;
+  const shown = session && columns.get(column.source.id);
+  const card = shown && shown.cards.get(momentId);
+  if (card) showPendingMarks(card);
+}
+
 async function toggleStar(column, moment, star, card) {
   const target = session;
   const id = moment.id;
-  if (pendingStars.has(id)) return;
+  const pending = pendingKey(target.id, id);
+  if (pendingStars.has(pending)) return;
   const wish = !(id in target.favorites);
-  pendingStars.add(id);
+  pendingStars.add(pending);
   star.disabled = true;
   let changed = false;
   try {
@@ -775,8 +809,8 @@ async function toggleStar(column, moment, star, card) {
   } catch (error) {
     if (target === session) status(messageOf(error), true);
   } finally {
-    pendingStars.delete(id);
-    star.disabled = false;
+    pendingStars.delete(pending);
+    settleMark(column, id, star);
     // Starred moments lead the list while no kind or fast filter is set,
     // and favourites-only hides an unstarred one: both change the order.
     if (target === session && isCurrentColumn(column)) {
@@ -788,7 +822,7 @@ async function toggleStar(column, moment, star, card) {
 async function toggleRejected(column, moment, reject, card) {
   const target = session;
   const id = moment.id;
-  const pending = target.id + ":" + id;
+  const pending = pendingKey(target.id, id);
   if (pendingRejections.has(pending)) return;
   pendingRejections.add(pending);
   reject.disabled = true;
@@ -806,7 +840,7 @@ async function toggleRejected(column, moment, reject, card) {
     if (target === session) status(messageOf(error), true);
   } finally {
     pendingRejections.delete(pending);
-    reject.disabled = false;
+    settleMark(column, id, reject);
     if (target === session && isCurrentColumn(column) && !card.isConnected) drawColumn(column);
   }
 }
@@ -814,7 +848,7 @@ async function toggleRejected(column, moment, reject, card) {
 async function saveRating(column, moment, select) {
   const target = session;
   const id = moment.id;
-  const pending = target.id + ":" + id;
+  const pending = pendingKey(target.id, id);
   if (pendingRatings.has(pending)) return;
   pendingRatings.add(pending);
   select.disabled = true;
@@ -831,7 +865,7 @@ async function saveRating(column, moment, select) {
     if (target === session) status(messageOf(error), true);
   } finally {
     pendingRatings.delete(pending);
-    select.disabled = false;
+    settleMark(column, id, select);
     if (target === session) {
       // A refused change snaps back to what the session holds.
       showRating(select, target.ratings[id] || 0);
@@ -888,7 +922,7 @@ function renderDemoVisibility() {
 async function setDemoHidden(column, hidden, control) {
   const target = session;
   const id = column.source.id;
-  const pending = target.id + "/" + id;
+  const pending = pendingKey(target.id, id);
   if (pendingVisibility.has(pending)) return;
   pendingVisibility.add(pending);
   control.disabled = true;
