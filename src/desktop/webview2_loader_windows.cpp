@@ -89,6 +89,7 @@ std::wstring environment(const wchar_t* name) {
 std::wstring policy(const wchar_t* name, const std::wstring& executableName) {
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     for (const std::wstring& valueName : {executableName, std::wstring(L"*")}) {
+      if (valueName.empty()) continue;
       std::wstring value = readValue(root, std::wstring(kPolicyKey) + name, valueName.c_str(), 0);
       if (!value.empty()) return value;
     }

@@ -121,6 +121,8 @@ class ControllerCreated final
     if (FAILED(result) || controller == nullptr) return S_OK;
     controller->AddRef();
     page.controller = controller;
+    // The user may have minimised the window while the runtime started.
+    controller->put_IsVisible(!IsIconic(page.window));
     if (FAILED(controller->get_CoreWebView2(&page.webView)) || page.webView == nullptr) {
       page.webView = nullptr;
       return S_OK;
@@ -269,8 +271,11 @@ Status runWindow(const std::string& pageAddress, const std::string& dataDir,
 void setWebViewDeadline(std::chrono::milliseconds limit) { webViewDeadline = limit; }
 
 Status openInDefaultBrowser(const std::string& address) {
+  // The shell may hand the address to a handler that lives in COM.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", wideFromUtf8(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (SUCCEEDED(com)) CoUninitialize();
   if (result <= 32) {
     return fail(Error::system("open", address, std::error_code(static_cast<int>(result), std::system_category())));
   }
