@@ -48,16 +48,32 @@ void put(const Value& v) {
                  static_cast<DWORD>((v.data.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
 }
+// Removes the value and its key, which the test made: the key alone would
+// look like an installed runtime to the other window tests.
 void remove(const Value& v) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(v.root, v.key.c_str(), 0, KEY_SET_VALUE | v.view, &key) != ERROR_SUCCESS) return;
   RegDeleteValueW(key, v.name.c_str());
   RegCloseKey(key);
+  RegDeleteKeyExW(v.root, v.key.c_str(), v.view, 0);
+}
+
+bool runtimeInstalled() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", 0,
+                    KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
 }
 
 std::wstring dll(const std::wstring& folder) { return folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"; }
 
 TEST(WebView2Loader, FindsTheRuntimeAsMicrosoftsLoaderDoes) {
+  // The table writes the very keys a runtime uses: never beside a real one.
+  if (runtimeInstalled()) GTEST_SKIP() << "a WebView2 runtime is installed here";
   const std::wstring stable = L"C:\\Runtime\\Stable", beta = L"C:\\Edge\\Beta", dev = L"C:\\Edge\\Dev",
                      canary = L"C:\\Users\\u\\Canary", fixed = L"D:\\Fixed", ruled = L"E:\\Ruled";
   struct Case {
