@@ -89,7 +89,7 @@ describe("game", () => {
           const openLine = `hideconsole; playdemo "${folder}/a.dem"`;
           const playLines = [
             `demo_gototick ${moment.previewTick}; demo_pause`,
-            `spec_mode 1; spec_player ${moment.observerSlot}; hideconsole; demo_resume`,
+            `spec_mode 2; spec_player ${moment.observerSlot}; hideconsole; demo_resume`,
           ];
 
           // No game yet: the program's refusal with the open line to copy.
