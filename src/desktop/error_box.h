@@ -10,4 +10,10 @@ namespace kestrum {
 // on Linux the message and a line feed on standard error.
 void showError(const std::string& message);
 
+// Shows `message` for a window that could not be opened, with the choice to
+// open the page in the default browser instead; true when the user took it.
+// On Windows a message box with Yes and No and the question below the
+// message; on Linux only showError, and false.
+bool offerBrowserInstead(const std::string& message);
+
 }  // namespace kestrum

@@ -110,4 +110,12 @@ Status runService(bool serve, const std::string& dataDir, const std::string& rea
   return window;
 }
 
+Status serveInDefaultBrowser(const std::string& dataDir) {
+  KESTRUM_TRY_ASSIGN(auto service, StartedService::start(dataDir, true));
+  KESTRUM_TRY(openInDefaultBrowser(service->pageAddress()));
+  Status served = service->serve();
+  service->close();
+  return served;
+}
+
 }  // namespace kestrum

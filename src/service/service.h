@@ -17,4 +17,10 @@ namespace kestrum {
 Status runService(bool serve, const std::string& dataDir, const std::string& readyEvent,
                   const std::string& cleanupDir);
 
+// The browser mode taken when the window could not be opened and the user
+// chose the browser: starts as -serve does (a new key and port), opens the
+// page address in the default browser instead of printing it, and serves
+// until serving fails.
+Status serveInDefaultBrowser(const std::string& dataDir);
+
 }  // namespace kestrum
