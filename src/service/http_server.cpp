@@ -24,10 +24,9 @@ constexpr auto kHeaderTime = std::chrono::seconds(4);
 // The connection the current thread serves: its socket, for the request's
 // context; the step the handler asks for once the answer is done with; and
 // whether the connection ends after this answer (its body was left unread).
-// It
-// lives on the serving thread's stack; the thread-local is a plain pointer
-// because MinGW may run a thread-local object's destructor after its
-// storage is gone (a detached thread's exit then crashed).
+// It lives on the serving thread's stack; the thread-local is a plain
+// pointer because MinGW may run a thread-local object's destructor after
+// its storage is gone (a detached thread's exit then crashed).
 struct servedConnection {
   socketHandle socket{};
   std::function<void()> afterAnswer;

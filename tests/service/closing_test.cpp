@@ -70,7 +70,7 @@ TEST(Closing, TheProcessEndsAtOnceWithHandlersInFlight) {
   ASSERT_EQ(run.failure, "");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::smatch times;
-  ASSERT_TRUE(std::regex_search(run.out, times, std::regex(R"(window closed at (\d+)\nclosing took (\d+) ms\n)")))
+  ASSERT_TRUE(std::regex_search(run.out, times, std::regex(R"(window closed at (\d+)\r?\nclosing took (\d+) ms)")))
       << run.out;
   const std::chrono::system_clock::time_point closedAt{std::chrono::milliseconds(std::stoll(times[1]))};
   EXPECT_LT(std::stoll(times[2]), 1000) << "closing waited for the handlers";

@@ -118,8 +118,10 @@ TEST(InstallExit, IsArrangedAfterAnInstallingAnswerWhetherOrNotItWasWritten) {
 
     if (row.exits) {
       auto first = calls->firstWithin(2000ms);
-      ASSERT_TRUE(first) << "no exit arranged";
-      EXPECT_GE(*first - done, 200ms) << "the exit did not wait 250 ms";
+      EXPECT_TRUE(first) << "no exit arranged";
+      if (first) {
+        EXPECT_GE(*first - done, 200ms) << "the exit did not wait 250 ms";
+      }
     } else {
       std::this_thread::sleep_for(600ms);
     }
