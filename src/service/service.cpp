@@ -20,6 +20,7 @@
 #include "service/data_folder.h"
 #include "service/serving_log.h"
 #include "service/started_service.h"
+#include "update/update_install.h"
 #include "update/update_source.h"
 
 namespace kestrum {
@@ -131,7 +132,9 @@ Status runService(bool serve, const std::string& dataDir, const std::string& rea
     return served;
   }
   return serveWhileWindowIsOpen(std::move(service), [&](StartedService& started) {
-    return launchWindow(started.pageAddress(), started.dataFolder(), readyEvent, cleanupDir);
+    // The update's last step waits for the window to show the page.
+    return launchWindow(started.pageAddress(), started.dataFolder(),
+                        [&] { finishInstalledUpdate(cleanupDir, readyEvent); });
   });
 }
 
