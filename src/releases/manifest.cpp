@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "json/json.h"
 #include "releases/ed25519.h"
 #include "releases/hex.h"
 #include "releases/json_text.h"
-#include "storage/json.h"
 
 namespace kestrum::releases {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "storage/json.h"
+#include "json/json.h"
 
 namespace kestrum {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "storage/json_binding.h"
+#include "json/json_binding.h"
 #include "update/request_context.h"
 #include "update/update_source.h"
 

@@ -1,4 +1,4 @@
-#include "storage/local_time.h"
+#include "json/local_time.h"
 
 #include <chrono>
 #include <cstdio>

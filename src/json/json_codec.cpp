@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "storage/json.h"
+#include "json/json.h"
 
 namespace kestrum::json::detail {
 namespace {

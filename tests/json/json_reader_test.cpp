@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis/records.h"
-#include "storage/json.h"
-#include "storage/records_json.h"
+#include "analysis/records_json.h"
+#include "json/json.h"
 #include "test_records.h"
 
 namespace kestrum {

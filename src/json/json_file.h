@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "storage/json.h"
+#include "json/json.h"
 
 namespace kestrum {
 

@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "storage/local_time.h"
+#include "json/local_time.h"
 
 namespace kestrum {
 

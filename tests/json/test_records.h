@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/json.h"
+#include "json/json.h"
 
 namespace kestrum::testing {
 

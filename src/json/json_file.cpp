@@ -1,9 +1,9 @@
-#include "storage/json_file.h"
+#include "json/json_file.h"
 
 #include <random>
 #include <type_traits>
 
-#include "storage/private_file.h"
+#include "json/private_file.h"
 
 namespace kestrum {
 namespace fs = std::filesystem;

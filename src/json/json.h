@@ -40,10 +40,10 @@
 
 #include "base/error.h"
 #include "base/unicode_case.h"
-#include "storage/json_binding.h"
-#include "storage/json_reader.h"
-#include "storage/json_writer.h"
-#include "storage/local_time.h"
+#include "json/json_binding.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+#include "json/local_time.h"
 
 namespace kestrum::json {
 

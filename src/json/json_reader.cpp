@@ -1,4 +1,4 @@
-#include "storage/json_reader.h"
+#include "json/json_reader.h"
 
 #include <bit>
 #include <charconv>

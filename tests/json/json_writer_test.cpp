@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "storage/json.h"
+#include "json/json.h"
 #include "test_records.h"
 
 namespace kestrum {

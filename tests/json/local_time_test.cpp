@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "storage/local_time.h"
+#include "json/local_time.h"
 
 namespace kestrum {
 namespace {

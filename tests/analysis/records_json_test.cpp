@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/records.h"
-#include "storage/records_json.h"
+#include "analysis/records_json.h"
 #include "test_records.h"
 
 namespace kestrum {

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "analysis/records.h"
-#include "storage/json.h"
+#include "json/json.h"
 
 namespace kestrum::json {
 

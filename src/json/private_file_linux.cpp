@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "storage/private_file.h"
+#include "json/private_file.h"
 
 namespace kestrum::privatefile {
 namespace {

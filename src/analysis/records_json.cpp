@@ -1,4 +1,4 @@
-#include "storage/records_json.h"
+#include "analysis/records_json.h"
 
 namespace kestrum::json {
 

@@ -1,7 +1,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "storage/local_time.h"
+#include "json/local_time.h"
 
 namespace kestrum {
 

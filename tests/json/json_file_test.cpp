@@ -10,8 +10,8 @@
 #endif
 
 #include "analysis/records.h"
-#include "storage/json_file.h"
-#include "storage/records_json.h"
+#include "analysis/records_json.h"
+#include "json/json_file.h"
 
 namespace kestrum {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "json/private_file.h"
 #include "platform/system_error_windows.h"
-#include "storage/private_file.h"
 
 namespace kestrum::privatefile {
 namespace {
