@@ -389,7 +389,7 @@ bool Reader::nextItem(size_t index, bool& more) {
   return true;
 }
 
-bool Reader::nextMember(size_t index, std::string_view& name, bool& more) {
+bool Reader::memberSeparator(size_t index, bool& more) {
   skipSpace();
   if (p_ < end_ && *p_ == '}') {
     ++p_;
@@ -401,11 +401,38 @@ bool Reader::nextMember(size_t index, std::string_view& name, bool& more) {
     if (p_ >= end_ || *p_ != ',') return unexpected();
     ++p_;
   }
-  if (!readStringView(name)) return false;
+  more = true;
+  return true;
+}
+
+bool Reader::nameSeparator() {
   skipSpace();
   if (p_ >= end_ || *p_ != ':') return unexpected();
   ++p_;
-  more = true;
+  return true;
+}
+
+bool Reader::nextMember(size_t index, std::string_view& name, bool& more) {
+  if (!memberSeparator(index, more)) return false;
+  if (!more) return true;
+  return readStringView(name) && nameSeparator();
+}
+
+bool Reader::nextRawMember(size_t index, std::string_view& rawName, bool& more) {
+  if (!memberSeparator(index, more)) return false;
+  if (!more) return true;
+  skipSpace();
+  const char* const start = p_ + 1;
+  if (!skipString()) return false;
+  rawName = std::string_view(start, static_cast<size_t>(p_ - 1 - start));
+  return nameSeparator();
+}
+
+bool Reader::readRaw(std::string_view& out) {
+  skipSpace();
+  const char* const start = p_;
+  if (!skipValue()) return false;
+  out = std::string_view(start, static_cast<size_t>(p_ - start));
   return true;
 }
 

@@ -74,6 +74,20 @@ class Reader {
   // Passes over the next value, whatever it is, checking its syntax.
   bool skipValue();
 
+  // Raw reads, for a caller that needs the text as written (a signature
+  // covers it byte for byte): readRaw() passes over the next value as
+  // skipValue() does and gives its text from its first byte to its last;
+  // nextRawMember() is nextMember() with the name as written between its
+  // quotes, escapes unresolved. Both point into the input.
+  bool readRaw(std::string_view& out);
+  bool nextRawMember(size_t index, std::string_view& rawName, bool& more);
+
+  // True when nothing but white space is left.
+  bool atEnd() {
+    skipSpace();
+    return p_ == end_;
+  }
+
   // Records a failure found by the caller (a value of the wrong type) and
   // returns false. Only the first failure is kept.
   bool fail(Error error);
@@ -90,6 +104,10 @@ class Reader {
   }
   bool literal(std::string_view word);
   bool enter();
+  // Takes the ',' before a member (after the first) or the closing '}'.
+  bool memberSeparator(size_t index, bool& more);
+  // Takes the ':' after a member's name.
+  bool nameSeparator();
   bool syntaxError(std::string_view what);
   bool unexpected();
   // Decodes the rest of a string whose plain start has been taken into

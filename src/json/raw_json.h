@@ -1,13 +1,14 @@
-// The two things the manifest check needs from raw JSON text that the
-// record reader does not offer: the exact bytes of one member's value, and
-// the text with the whitespace between tokens taken out.
+// JSON text taken as written rather than decoded, for the release manifest,
+// whose signature covers one member's text byte for byte: the exact bytes of
+// one member's value, and the text with the whitespace between tokens taken
+// out. The syntax and the nesting limit are the reader's (json_reader.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace kestrum::releases {
+namespace kestrum::json {
 
 // True when `text` is exactly one JSON value, with nothing but whitespace
 // around it.
@@ -25,4 +26,4 @@ std::optional<std::string_view> rawMember(std::string_view text, std::string_vie
 // the result is JSON.
 std::string compactJSON(std::string_view text);
 
-}  // namespace kestrum::releases
+}  // namespace kestrum::json
