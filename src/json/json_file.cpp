@@ -3,7 +3,7 @@
 #include <random>
 #include <type_traits>
 
-#include "json/private_file.h"
+#include "platform/file_io.h"
 
 namespace kestrum {
 namespace fs = std::filesystem;
@@ -30,12 +30,12 @@ std::string text(const fs::path& path) {
 
 // Creates the temporary file beside `target`; its path goes to `temporary`.
 Status createTemporary(const fs::path& target, fs::path& temporary,
-                       privatefile::NativeFile& file) {
+                       fileio::NativeFile& file) {
   const fs::path folder = target.parent_path();
   std::error_code error;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     temporary = folder / (".moment-" + randomDigits() + ".tmp");
-    error = privatefile::createExclusive(temporary, file);
+    error = fileio::createExclusive(temporary, file);
     if (error != std::errc::file_exists) break;
   }
   if (error) return fail(Error::system("createtemp", text(folder / ".moment-*.tmp"), error));
@@ -47,14 +47,14 @@ Status createTemporary(const fs::path& target, fs::path& temporary,
 Status writeFileReplacing(const fs::path& path, std::string_view content, Durability durability) {
   const bool durable = durability == Durability::durable;
   fs::path temporary;
-  privatefile::NativeFile file = 0;
+  fileio::NativeFile file = 0;
   KESTRUM_TRY(createTemporary(path, temporary, file));
 
-  std::error_code writeError = privatefile::writeAll(file, content);
+  std::error_code writeError = fileio::writeAll(file, content);
   // Flushed before the rename: otherwise a power cut can leave the new name
   // on an empty file.
-  if (!writeError && durable) writeError = privatefile::flush(file);
-  const std::error_code closeError = privatefile::close(file);
+  if (!writeError && durable) writeError = fileio::flush(file);
+  const std::error_code closeError = fileio::close(file);
   Status result;
   if (writeError) {
     Error error = Error::system("write", text(temporary), writeError);
@@ -65,8 +65,8 @@ Status writeFileReplacing(const fs::path& path, std::string_view content, Durabi
   } else if (closeError) {
     result = fail(Error::system("close", text(temporary), closeError));
   } else {
-    const std::error_code renameError = durable ? privatefile::replaceDurably(temporary, path)
-                                                : privatefile::replace(temporary, path);
+    const std::error_code renameError = durable ? fileio::replaceDurably(temporary, path)
+                                                : fileio::replace(temporary, path);
     if (!renameError) return {};
     result = fail(Error::system("rename", text(temporary) + " " + text(path), renameError));
   }
@@ -79,7 +79,7 @@ Status writeFileReplacing(const fs::path& path, std::string_view content, Durabi
 
 Result<std::string> readWholeFile(const fs::path& path, uint64_t maxBytes) {
   std::string content;
-  if (const std::error_code error = privatefile::readAll(path, content, maxBytes)) {
+  if (const std::error_code error = fileio::readAll(path, content, maxBytes)) {
     return fail(Error::system("open", text(path), error));
   }
   return content;
@@ -90,7 +90,7 @@ Status makePrivateDir(const fs::path& path) {
   if (fs::is_directory(path, ignored)) return {};
   const fs::path parent = path.parent_path();
   if (!parent.empty() && parent != path) KESTRUM_TRY(makePrivateDir(parent));
-  const std::error_code error = privatefile::makeDir(path);
+  const std::error_code error = fileio::makeDir(path);
   // Someone else may have made it meanwhile; a file of that name is an error.
   if (error && !(error == std::errc::file_exists && fs::is_directory(path, ignored))) {
     return fail(Error::system("mkdir", text(path), error));
