@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "base/hex.h"
 #include "json/json.h"
 #include "json/raw_json.h"
 #include "releases/ed25519.h"
-#include "releases/hex.h"
 
 namespace kestrum::releases {
 namespace {

@@ -1,6 +1,6 @@
-#include "releases/hex.h"
+#include "base/hex.h"
 
-namespace kestrum::releases {
+namespace kestrum {
 namespace {
 
 int digitValue(char c) {
@@ -36,4 +36,4 @@ std::string encodeHex(std::span<const uint8_t> bytes) {
   return text;
 }
 
-}  // namespace kestrum::releases
+}  // namespace kestrum
