@@ -10,6 +10,8 @@
 namespace kestrum {
 namespace {
 
+// The page falls back to the same rate for a demo record without one
+// (defaultTickRate in web/app/facts.js).
 constexpr double kDefaultTickRate = 64;
 
 bool isPlayingSide(int side) { return side == dem::kSideT || side == dem::kSideCT; }

@@ -45,8 +45,8 @@ std::vector<keyboardInput> lineSequence(std::string_view line) {
     records.push_back(record(0, unit, keyUnicode));
     records.push_back(record(0, unit, keyUnicode | keyUp));
   }
-  records.push_back(record(virtualKeyReturn, 0, 0));
-  records.push_back(record(virtualKeyReturn, 0, keyUp));
+  records.push_back(record(virtualKeyReturn, enterScanCode, 0));
+  records.push_back(record(virtualKeyReturn, enterScanCode, keyUp));
   return records;
 }
 

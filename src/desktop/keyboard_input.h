@@ -35,6 +35,9 @@ inline constexpr std::uint16_t virtualKeyReturn = 13;
 // CS2 opens and closes its developer console with it. Sent as a scan code so
 // that the keyboard layout does not matter.
 inline constexpr std::uint16_t consoleScanCode = 0x29;
+// Enter goes as its virtual key and its scan code together: a game that reads
+// scan codes (raw input) sees a key with code 0 otherwise.
+inline constexpr std::uint16_t enterScanCode = 0x1C;
 
 // Down and up of the console key.
 std::vector<keyboardInput> consoleKeySequence();
@@ -44,7 +47,8 @@ std::vector<keyboardInput> consoleKeySequence();
 std::u16string utf16Units(std::string_view text);
 
 // One line typed: down and up of every UTF-16 code unit as a Unicode
-// character, then down and up of Enter; 2n + 2 records for n units.
+// character, then down and up of Enter (virtual key and scan code); 2n + 2
+// records for n units.
 std::vector<keyboardInput> lineSequence(std::string_view line);
 
 }  // namespace kestrum

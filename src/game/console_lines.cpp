@@ -23,7 +23,8 @@ std::string seekLine(int64_t previewTick) {
 }
 
 std::string spectateLine(int64_t observerSlot) {
-  return "spec_mode 1; spec_player " + std::to_string(observerSlot) + "; hideconsole; demo_resume";
+  // Observer mode 2 is the game's in-eye view (0 none, 1 fixed, 3 chase, 4 roaming).
+  return "spec_mode 2; spec_player " + std::to_string(observerSlot) + "; hideconsole; demo_resume";
 }
 
 std::string steamIDText(std::string_view steamID) {

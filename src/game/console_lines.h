@@ -28,7 +28,8 @@ std::string forwardSlashes(std::string_view path);
 std::string openLine(std::string_view demoPath);
 // "demo_gototick <tick>; demo_pause".
 std::string seekLine(int64_t previewTick);
-// "spec_mode 1; spec_player <slot>; hideconsole; demo_resume".
+// "spec_mode 2; spec_player <slot>; hideconsole; demo_resume": the player's
+// own view (observer mode 2, in-eye).
 std::string spectateLine(int64_t observerSlot);
 // The moment's Steam ID, or "0" when it has none.
 std::string steamIDText(std::string_view steamID);

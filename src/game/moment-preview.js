@@ -1,9 +1,9 @@
 'use strict';
 // CS2 Kestrum's in-game preview, loaded by HLAE's mirv_script_load. It
 // registers kestrum_play <tick> <steamid or 0> <fallback slot> "<demo path>",
-// which seeks the demo to the tick, pauses, points the spectator camera at
-// the player, checks in the game's entities that the camera shows him, and
-// only then hides the console and resumes.
+// which seeks the demo to the tick, pauses, puts the spectator camera in the
+// player's eyes, checks in the game's entities that the camera shows him
+// first person, and only then hides the console and resumes.
 //
 // Everything lives in this one block so that loading the file again does
 // not clash with the declarations of the earlier load.
@@ -11,12 +11,28 @@
   const NAME = 'cs2-kestrum/preview';
   const PREFIX = '[Kestrum] ';
   const DEADLINE_MS = 10000;
-  const STAGE = 12;
   const TICK_TOLERANCE = 2;
   const ATTEMPT_SPACING_MS = 100;
   const SLOTS = 64;
+  // The game's observer modes: 0 none, 1 fixed, 2 in-eye, 3 chase, 4 roaming.
+  const IN_EYE = 2;
+  // mirv.events came with HLAE 2.190.0, getDemoFilePath and resolveGamePath
+  // with 2.191.0; an older HLAE would throw on the first of them.
+  const HLAE_NEEDED = '2.191.0';
 
-  const frames = mirv.events.clientFrameStageNotify;
+  const warn = (reason) => {
+    mirv.warning(PREFIX + reason + '\n');
+    mirv.exec('showconsole');
+  };
+
+  const isFunction = (value) => typeof value === 'function';
+  const hlaeHasAllWeUse = () =>
+    typeof AdvancedfxConCommand === 'function' &&
+    typeof mirv.events === 'object' && mirv.events !== null &&
+    typeof mirv.events.clientFrameStageNotify === 'object' &&
+    mirv.events.clientFrameStageNotify !== null &&
+    isFunction(mirv.events.clientFrameStageNotify.on) &&
+    isFunction(mirv.getDemoFilePath) && isFunction(mirv.resolveGamePath);
 
   // A reload replaces the command of the earlier load and stops its seek.
   const earlier = globalThis[NAME];
@@ -27,49 +43,73 @@
       // Already gone with the earlier script engine.
     }
   }
-  frames.off(NAME);
+  globalThis[NAME] = undefined;
 
-  const normalise = (path) => String(path).replace(/\\/g, '/').toLowerCase();
+  const text = (value) => (typeof value === 'string' ? value : '');
+  const normalise = (path) => text(path).replace(/\\/g, '/').toLowerCase();
 
-  const currentDemo = () => {
-    if (!mirv.isPlayingDemo()) return '';
-    const path = mirv.getDemoFilePath();
-    if (typeof path !== 'string' || path === '') return '';
-    let full = '';
-    try {
-      full = mirv.resolveGamePath(path);
-    } catch (e) {
-      full = '';
+  // The demo being played, as the game names it and as HLAE resolves that
+  // name to a full path (either may be ''), or null when none plays.
+  const playingDemo = () => {
+    if (!mirv.isPlayingDemo()) return null;
+    const raw = text(mirv.getDemoFilePath());
+    let resolved = '';
+    if (raw !== '') {
+      try {
+        resolved = text(mirv.resolveGamePath(raw));
+      } catch (e) {
+        resolved = '';
+      }
     }
-    return normalise(typeof full === 'string' && full !== '' ? full : path);
+    return { raw: normalise(raw), resolved: normalise(resolved) };
   };
 
-  const entityOf = (handle) => {
-    if (handle === undefined || handle === null) return null;
+  // The game may name the demo by the path it was opened with or relative to
+  // its own folders: either form counts.
+  const isDemo = (playing, demo) =>
+    playing !== null && demo !== '' && (playing.raw === demo || playing.resolved === demo);
+
+  const indexOf = (handle) => {
+    if (handle === undefined || handle === null) return -1;
     const index = mirv.getHandleEntryIndex(handle);
-    if (typeof index !== 'number' || index < 0) return null;
+    return typeof index === 'number' && index >= 0 ? index : -1;
+  };
+
+  const entityAt = (index) => {
+    if (index < 0) return null;
     const entity = mirv.getEntityFromIndex(index);
     return entity === undefined ? null : entity;
   };
 
-  // The controller of the player the local spectator camera follows.
-  const observedController = () => {
+  // What the local spectator camera shows: its observer mode, and the index
+  // and entity of the player controller it follows (-1 and null for none).
+  const cameraView = () => {
+    const view = { mode: -1, index: -1, controller: null };
     const local = mirv.getEntityFromSplitScreenPlayer(0);
-    if (!local) return null;
-    const pawn = entityOf(local.getPlayerPawnHandle());
-    if (!pawn) return null;
-    const target = entityOf(pawn.getObserverTargetHandle());
-    if (!target) return null;
-    return entityOf(target.getPlayerControllerHandle());
+    if (!local) return view;
+    const pawn = entityAt(indexOf(local.getPlayerPawnHandle()));
+    if (!pawn) return view;
+    view.mode = pawn.getObserverMode();
+    const target = entityAt(indexOf(pawn.getObserverTargetHandle()));
+    if (!target) return view;
+    view.index = indexOf(target.getPlayerControllerHandle());
+    view.controller = entityAt(view.index);
+    return view;
   };
 
   const steamIdOf = (controller) => String(controller.getSteamId());
+  // HLAE gives null for a name it cannot read: that is no name, and no name
+  // is never equal to another.
+  const nameOf = (controller) => text(controller.getSanitizedPlayerName());
 
-  // Bots and players without a Steam ID come as "0" and are known by name.
-  const samePlayer = (observed, chosen, steamId) =>
-    steamId === '0'
-      ? observed.getSanitizedPlayerName() === chosen.getSanitizedPlayerName()
-      : steamIdOf(observed) === steamId;
+  // Bots and players without a Steam ID come as "0": the controller at the
+  // chosen slot itself, or one with the same name.
+  const samePlayer = (view, chosen, run) => {
+    if (run.steamId !== '0') return steamIdOf(view.controller) === run.steamId;
+    if (view.index === run.slot) return true;
+    const name = nameOf(view.controller);
+    return name !== '' && name === nameOf(chosen);
+  };
 
   const isController = (entity) => !!entity && entity.isPlayerController();
 
@@ -81,14 +121,6 @@
     return 0;
   };
 
-  const stop = () => frames.off(NAME);
-
-  const failWith = (reason) => {
-    stop();
-    mirv.warning(PREFIX + reason + '\n');
-    mirv.exec('showconsole');
-  };
-
   const argument = (args, index) => {
     let value;
     try {
@@ -96,72 +128,100 @@
     } catch (e) {
       return '';
     }
-    return typeof value === 'string' ? value : '';
+    return text(value);
   };
 
-  const onFrame = (run, e) => {
-    if (!e.isBefore || e.curStage !== STAGE) return;
-    // The user changed or closed the demo: nothing left to show.
-    if (currentDemo() !== run.demo) {
-      stop();
-      return;
-    }
-    const now = Date.now();
-    if (now > run.deadline) {
-      failWith(run.slot !== 0 ? 'CS2 не переключила камеру на выбранного игрока.'
-                              : 'Не удалось дождаться тика или найти игрока.');
-      return;
-    }
-    const reached = Math.abs(mirv.getDemoTick() - run.tick) <= TICK_TOLERANCE;
-    if (!mirv.isDemoPaused() || !reached || now < run.next) return;
+  const setUp = () => {
+    const frames = mirv.events.clientFrameStageNotify;
+    frames.off(NAME);
 
-    if (run.slot !== 0) {
-      const observed = observedController();
-      const chosen = mirv.getEntityFromIndex(run.slot);
-      if (observed && chosen && samePlayer(observed, chosen, run.steamId)) {
+    const stop = () => frames.off(NAME);
+
+    const failWith = (reason) => {
+      stop();
+      warn(reason);
+    };
+
+    // Acts before any frame stage (their numbers change with game updates);
+    // the attempt spacing keeps the pace, not the stage.
+    const onFrame = (run, e) => {
+      if (!e.isBefore) return;
+      const playing = playingDemo();
+      // The user closed the demo: nothing left to show, nothing paused.
+      if (playing === null) {
         stop();
-        mirv.message(PREFIX + 'POV ' + observed.getSanitizedPlayerName() + ' · тик ' +
-                     mirv.getDemoTick() + '\n');
-        mirv.exec('hideconsole; demo_resume');
         return;
       }
-    }
-    if (run.steamId === '0') {
-      run.slot = isController(mirv.getEntityFromIndex(run.fallback)) ? run.fallback : 0;
-    } else if (run.slot === 0) {
-      run.slot = slotWithSteamId(run.steamId);
-    }
-    run.next = now + ATTEMPT_SPACING_MS;
-    if (run.slot !== 0) mirv.exec('spec_mode 1; spec_player ' + run.slot);
-  };
+      // A demo under another name: the user should not be left with it paused.
+      if (playing.raw !== '' && !isDemo(playing, run.demo)) {
+        failWith('В CS2 открыта другая демка. Открой демку этой карточки и повтори.');
+        return;
+      }
+      const now = Date.now();
+      if (now > run.deadline) {
+        failWith(run.slot !== 0 ? 'CS2 не переключила камеру на выбранного игрока.'
+                                : 'Не удалось дождаться тика или найти игрока.');
+        return;
+      }
+      const reached = Math.abs(mirv.getDemoTick() - run.tick) <= TICK_TOLERANCE;
+      if (!mirv.isDemoPaused() || !reached || now < run.next) return;
 
-  const play = (args) => {
-    stop();
-    const tick = Number(argument(args, 1));
-    const steamId = argument(args, 2);
-    const fallback = Number(argument(args, 3));
-    const demo = normalise(argument(args, 4).replace(/^"(.*)"$/, '$1'));
-
-    if (demo === '' || demo !== currentDemo()) {
-      failWith('Открой демку этой карточки и дождись её загрузки.');
-      return;
-    }
-    if (!Number.isSafeInteger(tick) || tick < 1 || !/^[0-9]+$/.test(steamId) ||
-        !(fallback >= 1)) {
-      failWith('Некорректные данные для перехода к игроку.');
-      return;
-    }
-    const run = {
-      tick, steamId, fallback, demo,
-      deadline: Date.now() + DEADLINE_MS,
-      slot: 0,
-      next: 0,
+      if (run.slot !== 0) {
+        const view = cameraView();
+        const chosen = mirv.getEntityFromIndex(run.slot);
+        if (view.mode === IN_EYE && view.controller && chosen && samePlayer(view, chosen, run)) {
+          stop();
+          const name = nameOf(view.controller);
+          mirv.message(PREFIX + 'POV ' + (name !== '' ? name : 'игрока в слоте ' + view.index) +
+                       ' · тик ' + mirv.getDemoTick() + '\n');
+          mirv.exec('hideconsole; demo_resume');
+          return;
+        }
+      }
+      if (run.steamId === '0') {
+        run.slot = isController(mirv.getEntityFromIndex(run.fallback)) ? run.fallback : 0;
+      } else if (run.slot === 0) {
+        run.slot = slotWithSteamId(run.steamId);
+      }
+      run.next = now + ATTEMPT_SPACING_MS;
+      if (run.slot !== 0) mirv.exec('spec_mode ' + IN_EYE + '; spec_player ' + run.slot);
     };
-    mirv.exec('demo_gototick ' + tick + '; demo_pause');
-    frames.on(NAME, (e) => onFrame(run, e));
+
+    const play = (args) => {
+      stop();
+      const tick = Number(argument(args, 1));
+      const steamId = argument(args, 2);
+      const fallback = Number(argument(args, 3));
+      const demo = normalise(argument(args, 4).replace(/^"(.*)"$/, '$1'));
+
+      if (!isDemo(playingDemo(), demo)) {
+        failWith('Открой демку этой карточки и дождись её загрузки.');
+        return;
+      }
+      if (!Number.isSafeInteger(tick) || tick < 1 || !/^[0-9]+$/.test(steamId) ||
+          !(fallback >= 1)) {
+        failWith('Некорректные данные для перехода к игроку.');
+        return;
+      }
+      const run = {
+        tick, steamId, fallback, demo,
+        deadline: Date.now() + DEADLINE_MS,
+        slot: 0,
+        next: 0,
+      };
+      mirv.exec('demo_gototick ' + tick + '; demo_pause');
+      frames.on(NAME, (e) => onFrame(run, e));
+    };
+
+    const command = new AdvancedfxConCommand(play);
+    globalThis[NAME] = command;
+    command.register('kestrum_play', 'Seek and verify a CS2 Kestrum POV');
   };
 
-  const command = new AdvancedfxConCommand(play);
-  globalThis[NAME] = command;
-  command.register('kestrum_play', 'Seek and verify a CS2 Kestrum POV');
+  if (hlaeHasAllWeUse()) {
+    setUp();
+  } else {
+    warn('Эта версия HLAE слишком старая: для предпросмотра нужна HLAE ' + HLAE_NEEDED +
+         ' или новее. Обнови HLAE.');
+  }
 }

@@ -23,6 +23,8 @@ int64_t ratingOf(const Session& session, const std::string& momentId) {
   return found == session.Ratings->end() ? 0 : found->second;
 }
 
+// The page's cards name a moment's round, kills, knife, clutch, team kill and
+// headshots as these lines do (momentLabels in web/app/facts.js).
 void writeMoment(std::string& out, const Session& session, const std::string& momentId,
                  const Favorite& favorite) {
   const Moment& m = favorite.Moment;

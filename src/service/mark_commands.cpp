@@ -4,6 +4,7 @@
 namespace kestrum {
 namespace {
 
+// The page offers the same range on every card (ratingMax in web/app/facts.js).
 constexpr std::string_view kRatingOutOfRange = "Выбери рейтинг от 1 до 5 или сними оценку.";
 
 }  // namespace

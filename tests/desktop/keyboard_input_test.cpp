@@ -48,10 +48,12 @@ TEST(KeyboardInput, LineBecomesUtf16CharactersThenEnter) {
     }
     const auto& enterDown = records[records.size() - 2];
     const auto& enterUp = records.back();
+    // Enter carries its virtual key and its scan code, without the scan-code flag.
     EXPECT_EQ(enterDown.Key, 13);
-    EXPECT_EQ(enterDown.Scan, 0);
+    EXPECT_EQ(enterDown.Scan, 0x1C);
     EXPECT_EQ(enterDown.Flags, 0u);
     EXPECT_EQ(enterUp.Key, 13);
+    EXPECT_EQ(enterUp.Scan, 0x1C);
     EXPECT_EQ(enterUp.Flags, 2u);
   }
 }

@@ -1,7 +1,8 @@
 // A stand-in for CS2 on Windows, built as "cs2.exe": one hidden and one
 // visible window, and a log of what the visible one receives, one line each:
-// "window <handle>" once shown, "key <scan code>" for a key press,
-// "char <code unit>" for WM_CHAR, each with the milliseconds since the start.
+// "window <handle>" once shown, "key <scan code>" for a key press ("enter
+// <scan code>" for Enter's), "char <code unit>" for WM_CHAR, each with the
+// milliseconds since the start.
 //   cs2.exe <log file> [hook module to load]
 #include <windows.h>
 
@@ -21,7 +22,7 @@ void logLine(const char* what, unsigned long long value) {
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_KEYDOWN:
-      logLine("key", (static_cast<unsigned long long>(l) >> 16) & 0xFF);
+      logLine(w == VK_RETURN ? "enter" : "key", (static_cast<unsigned long long>(l) >> 16) & 0xFF);
       return 0;
     case WM_CHAR:
       logLine("char", w);

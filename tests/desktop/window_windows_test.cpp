@@ -135,6 +135,12 @@ TEST(GameInputOnWindows, TypesTheConsoleSequenceIntoTheGame) {
   ASSERT_EQ(chars.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(chars[i].value, expected[i]) << i;
   EXPECT_GE(chars[7].at - chars[6].at, 800u);  // the pause between the two lines
+  // Each line's Enter arrives with Enter's scan code.
+  std::vector<unsigned long long> enterScans;
+  for (const auto& e : events) {
+    if (e.kind == "enter") enterScans.push_back(e.value);
+  }
+  EXPECT_EQ(enterScans, (std::vector<unsigned long long>{0x1C, 0x1C}));
 
   auto changed = consoleCommands("x", "", "", game.window() + 1);
   ASSERT_FALSE(changed);

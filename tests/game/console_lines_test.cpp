@@ -17,7 +17,7 @@ TEST(ConsoleLines, AreTypedExactly) {
       {"open with blanks and Cyrillic", openLine(R"(D:\Мои демки\final 2.dem)"),
        R"(hideconsole; playdemo "D:/Мои демки/final 2.dem")"},
       {"seek", seekLine(123456), "demo_gototick 123456; demo_pause"},
-      {"spectate", spectateLine(7), "spec_mode 1; spec_player 7; hideconsole; demo_resume"},
+      {"spectate", spectateLine(7), "spec_mode 2; spec_player 7; hideconsole; demo_resume"},
       {"hlae", hlaeLine(R"(C:\Users\me\AppData\Roaming\CS2 Kestrum\moment-preview.js)", 9000,
                         "76561198000000001", 4, R"(C:\Demos\match.dem)"),
        R"(mirv_script_load "C:/Users/me/AppData/Roaming/CS2 Kestrum/moment-preview.js"; )"

@@ -51,7 +51,7 @@ Moment moment() {
 }
 
 const std::string kBothLines =
-    "demo_gototick 5000; demo_pause\nspec_mode 1; spec_player 3; hideconsole; demo_resume";
+    "demo_gototick 5000; demo_pause\nspec_mode 2; spec_player 3; hideconsole; demo_resume";
 
 std::string messageOf(const GameOutcome& outcome) {
   return outcome.status ? std::string() : outcome.status.error().message();
@@ -80,7 +80,7 @@ TEST_F(GameControlTest, OpensThenPlaysInTheSameWindow) {
   ASSERT_TRUE(control.playMoment(demoA(), moment()).status);
   ASSERT_EQ(game.calls.size(), 2u);
   EXPECT_EQ(game.calls[1].first, "demo_gototick 5000; demo_pause");
-  EXPECT_EQ(game.calls[1].second, "spec_mode 1; spec_player 3; hideconsole; demo_resume");
+  EXPECT_EQ(game.calls[1].second, "spec_mode 2; spec_player 3; hideconsole; demo_resume");
   EXPECT_EQ(game.calls[1].hlae, "mirv_script_load \"" + forwardSlashes(scriptPath) +
                                     "\"; kestrum_play 5000 76561198000000001 3 "
                                     "\"C:/Demos/a.dem\"");

@@ -146,7 +146,7 @@ TEST_F(GameRoutesTest, OpenDemoSendsWithoutAnalysingAndPlayFollows) {
 TEST_F(GameRoutesTest, PlayBeforeOpenOffersBothLines) {
   EXPECT_EQ(onDemo("/api/play", demoId(), kMomentId),
             (Answer{400,
-                    "{\"command\":\"demo_gototick 9000; demo_pause\\nspec_mode 1; spec_player 4; "
+                    "{\"command\":\"demo_gototick 9000; demo_pause\\nspec_mode 2; spec_player 4; "
                     "hideconsole; demo_resume\",\"error\":\"Сначала нажми «Открыть демку» в её "
                     "колонке и дождись загрузки в CS2.\"}\n"}));
   EXPECT_TRUE(game.calls.empty());

@@ -89,7 +89,7 @@ describe("game", () => {
           const openLine = `hideconsole; playdemo "${folder}/a.dem"`;
           const playLines = [
             `demo_gototick ${moment.previewTick}; demo_pause`,
-            `spec_mode 1; spec_player ${moment.observerSlot}; hideconsole; demo_resume`,
+            `spec_mode 2; spec_player ${moment.observerSlot}; hideconsole; demo_resume`,
           ];
 
           // No game yet: the program's refusal with the open line to copy.
@@ -121,14 +121,14 @@ describe("game", () => {
           await waitForStatus(page, "Команда открытия отправлена в CS2");
           assert.equal(await column(page, "a.dem").locator("[data-demo-state]").textContent(), "Открытие отправлено");
           assert.equal(await column(page, "b.dem").locator("[data-demo-state]").textContent(), "");
-          assert.deepEqual(game.typed(), ["[console]", openLine]);
+          assert.deepEqual(await game.typedAtLeast(2), ["[console]", openLine]);
           // The label outlives filter changes.
           await page.click('#filters [data-filter="teamkill"]');
           await page.click('#filters [data-filter="all"]');
           assert.equal(await column(page, "a.dem").locator("[data-demo-state]").textContent(), "Открытие отправлено");
           await anna.locator(".play").click();
           await waitForStatus(page, "Команды перехода отправлены в CS2");
-          assert.deepEqual(game.typed(), ["[console]", openLine, "[console]", ...playLines]);
+          assert.deepEqual(await game.typedAtLeast(5), ["[console]", openLine, "[console]", ...playLines]);
           assert.equal(await page.locator("[data-game]:disabled").count(), 0);
 
           // Another game window: the demo must be opened again. (The new

@@ -232,6 +232,66 @@ describe("marks", () => {
     });
   });
 
+  // Entering a session draws the cards anew while a mark's request may
+  // still be out; the control on the new card must come back with it.
+  test("a mark in flight across entering a session leaves no control disabled", async () => {
+    const folder = scratch("demos");
+    copyScenario("multi_kill", folder, "a.dem");
+    await withPage(async (page, program) => {
+      // Two sessions on one folder, so both show the same moment.
+      await startSession(page, program, folder);
+      await waitForStatus(page, summaryText(1, 1, 1));
+      await page.click("#session-switch");
+      await page.click("#session-new");
+      await page.waitForFunction(() => document.querySelector("#session-switch").textContent === "Сессия 0002");
+      await waitForStatus(page, summaryText(1, 1, 1));
+
+      async function enter(id) {
+        await page.click("#session-switch");
+        await page.click("#session-list-button");
+        await page.locator("#session-list button", { has: page.locator("strong", { hasText: id }) }).click();
+        await page.waitForFunction((wanted) => document.querySelector("#session-switch").textContent === wanted, "Сессия " + id);
+        await waitForStatus(page, summaryText(1, 1, 1));
+      }
+
+      const anna = card(page, "a.dem", "Anna", 1);
+      const marks = [
+        { name: "star", command: "favorite", control: ".star", act: (control) => control.click() },
+        { name: "cross", command: "reject", control: ".reject", act: (control) => control.click() },
+        // Each row a rating the moment does not have yet, or nothing is sent.
+        { name: "rating", command: "rate", control: ".moment-rating", act: (control, row) => control.selectOption(String(row + 1)) },
+      ];
+      for (const mark of marks) {
+        for (const [index, [from, to]] of [
+          ["0002", "0002"],
+          ["0002", "0001"],
+        ].entries()) {
+          const row = `${mark.name} from ${from} into ${to}`;
+          let release;
+          const held = new Promise((resolve) => (release = resolve));
+          await page.route("**/api/" + mark.command, async (route) => {
+            await held;
+            await route.continue();
+          });
+          if ((await page.textContent("#session-switch")) !== "Сессия " + from) await enter(from);
+          await mark.act(anna.locator(mark.control), index);
+          assert.equal(await anna.locator(mark.control).isDisabled(), true, row + ": disabled while sent");
+          await enter(to);
+          const answered = page.waitForResponse("**/api/" + mark.command);
+          release();
+          await answered;
+          await page.unroute("**/api/" + mark.command);
+          await page
+            .waitForFunction((selector) => document.querySelector("article.card " + selector)?.disabled === false, mark.control, {
+              timeout: 3000,
+            })
+            .catch(() => {});
+          assert.equal(await anna.locator(mark.control).isDisabled(), false, row + ": enabled once answered");
+        }
+      }
+    });
+  });
+
   test("hiding and restoring demos", async () => {
     const folder = scratch("demos");
     copyScenario("multi_kill", folder, "a.dem");

@@ -41,7 +41,7 @@ export async function startDisplay() {
 
 // The stand-in game on `display`, once its window is shown. typed() reads
 // what it received so far as a list: "[console]" for the console key, and
-// each line typed up to its Enter.
+// each line typed up to its Enter; typedAtLeast(count) waits for count of them.
 export async function startGame(display, logPath) {
   fs.rmSync(logPath, { force: true });
   const child = spawn(standInGame, [logPath], { stdio: "ignore", env: { ...process.env, DISPLAY: display.name } });
@@ -62,8 +62,17 @@ export async function startGame(display, logPath) {
     }
     return events;
   };
+  // The game logs keys as its X server delivers them, which may be after
+  // the program has answered: waits (up to 5 s) until `count` entries are in.
+  const typedAtLeast = async (count) => {
+    for (let waited = 0; typed().length < count && waited < 5000; waited += 50) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return typed();
+  };
   return {
     typed,
+    typedAtLeast,
     stop: () =>
       new Promise((resolve) => {
         if (child.exitCode !== null) return resolve();

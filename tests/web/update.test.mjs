@@ -133,20 +133,24 @@ describe("update dialog", () => {
       assert.equal(await status(page), "Установка обновления сейчас недоступна.");
       assert.equal(await page.isDisabled("#update-install"), false);
 
-      // The answer a window-mode program gives once the update is verified
-      // (it then exits; a browser-mode program cannot get here).
+      // Answers a window-mode program can give (a browser-mode one cannot
+      // get here): without `installing` nothing was started and both
+      // buttons work again; with it the program is about to exit.
       await page.unroute("**/api/install-update");
-      await page.route("**/api/install-update", (route) =>
-        route.fulfill({
-          contentType: "application/json",
-          body: JSON.stringify({ version: "1.0.0", enabled: true, available: "1.2.3", installing: true }),
-        }),
-      );
-      await page.click("#update-install");
-      await page.waitForFunction(
-        () => document.querySelector("#update-status").textContent === "Обновление проверено. Kestrum перезапускается…",
-      );
-      assert.equal(await page.isDisabled("#update-close"), true, "the program is about to exit");
+      const answer = { version: "1.0.0", enabled: true, available: "1.2.3" };
+      for (const { name, body, shown, busy } of [
+        { name: "no installing", body: answer, shown: "Эта версия уже установлена. Проверь обновления ещё раз.", busy: false },
+        { name: "installing", body: { ...answer, installing: true }, shown: "Обновление проверено. Kestrum перезапускается…", busy: true },
+      ]) {
+        await page.route("**/api/install-update", (route) =>
+          route.fulfill({ contentType: "application/json", body: JSON.stringify(body) }),
+        );
+        await page.click("#update-install");
+        await page.waitForFunction((wanted) => document.querySelector("#update-status").textContent === wanted, shown);
+        assert.equal(await page.isDisabled("#update-close"), busy, name + ": close");
+        assert.equal(await page.isDisabled("#update-install"), busy, name + ": install");
+        await page.unroute("**/api/install-update");
+      }
     });
   });
 

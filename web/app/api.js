@@ -1,0 +1,37 @@
+// The one way the page talks to the program: every call carries the
+// access key, and anything but a JSON answer counts as a lost connection.
+
+export const lostConnection = "Связь с Kestrum потеряна. Открой программу заново.";
+
+let key = "";
+
+export function setKey(value) {
+  key = value;
+}
+
+// GET without a payload, POST with one. Anything but a JSON answer means
+// the page is no longer talking to its own program (a plain-text refusal,
+// a wrong key, another server on the port).
+export async function api(path, payload) {
+  const init = { method: "GET", headers: { "X-Kestrum-Key": key } };
+  if (payload !== undefined) {
+    init.method = "POST";
+    init.headers["Content-Type"] = "application/json";
+    init.body = JSON.stringify(payload);
+  }
+  const response = await fetch("/api/" + path, init);
+  const type = response.headers.get("Content-Type") || "";
+  if (!type.includes("application/json")) throw new Error(lostConnection);
+  let answer;
+  try {
+    answer = await response.json();
+  } catch {
+    throw new Error(lostConnection);
+  }
+  if (!response.ok) {
+    const failure = new Error((answer && answer.error) || lostConnection);
+    if (answer && answer.command) failure.command = answer.command;
+    throw failure;
+  }
+  return answer;
+}

@@ -1,0 +1,270 @@
+// The board: the periodic scan of the session's folder, one column per
+// demo with its analysis, and the drawing of columns and their card lists.
+
+import { api } from "./api.js";
+import { drawMoment } from "./cards.js";
+import { cleanupDeleting } from "./cleanup.js";
+import { renderDemoVisibility, setDemoHidden } from "./demo-visibility.js";
+import { $, button, element, messageOf, showBoardMessage, status, statusIsError, teamIcon, withoutDem } from "./dom.js";
+import { visibleMoments } from "./filters.js";
+import { folderBusy } from "./folder.js";
+import { gameAction, gameBusy, loadedDemo } from "./game.js";
+import { showPendingMarks } from "./marks.js";
+import { session } from "./sessions.js";
+import { renderTeamFilter } from "./team-filter.js";
+
+const scanEvery = 4500;
+
+export let columns = new Map(); // source id -> { source, node, demo, error, loading }
+let refreshing = false;
+let scanRevision = 0;
+
+// Drops every column and raises the scan revision: a scan in flight then
+// belongs to a board that has gone.
+export function startBoardAnew() {
+  scanRevision++;
+  columns = new Map();
+}
+
+// Raised when the folder changes under the board or is about to (a
+// cleanup deletion), so that a scan in flight is dropped.
+export function raiseScanRevision() {
+  scanRevision++;
+}
+
+export function scanPeriodically() {
+  setInterval(refreshSources, scanEvery);
+}
+
+export async function refreshSources() {
+  if (!session || !session.folder || folderBusy || refreshing || cleanupDeleting) return;
+  refreshing = true;
+  const revision = scanRevision;
+  try {
+    const answer = await api("sources", { session: session.id });
+    if (revision === scanRevision) setSources(answer.sources || []);
+  } catch (error) {
+    if (revision === scanRevision) status(messageOf(error), true);
+  } finally {
+    refreshing = false;
+  }
+  // The answer crossed a new session or folder: look again at once rather
+  // than leave the board empty until the next tick.
+  if (revision !== scanRevision) refreshSources();
+}
+
+export function setSources(list) {
+  const board = $("board");
+  const changed = [...columns.keys()].join(" ") !== list.map((source) => source.id).join(" ");
+  if (list.length === 0) {
+    columns = new Map();
+    showBoardMessage("В папке пока нет .dem");
+    renderDemoVisibility();
+    renderTeamFilter();
+    status("Новые демки появятся здесь автоматически");
+    return;
+  }
+  if (changed) {
+    const next = new Map();
+    for (const source of list) {
+      next.set(source.id, columns.get(source.id) || newColumn(source));
+    }
+    columns = next;
+    const scroll = board.scrollLeft;
+    board.replaceChildren(...[...columns.values()].map((column) => column.node));
+    board.scrollLeft = scroll;
+    renderDemoVisibility();
+    renderTeamFilter();
+  }
+  for (const column of columns.values()) {
+    if (!column.demo && !column.error && !column.loading) analyze(column);
+  }
+  if (changed || statusIsError()) summary();
+}
+
+function newColumn(source) {
+  const column = {
+    source,
+    node: element("article", "demo"),
+    demo: null,
+    error: "",
+    loading: false,
+    cards: new Map(),
+    cardsOf: null,
+    cardList: null,
+  };
+  column.node.dataset.demo = source.id;
+  drawColumn(column);
+  return column;
+}
+
+async function analyze(column) {
+  if (column.loading) return;
+  column.loading = true;
+  column.error = "";
+  drawColumn(column);
+  try {
+    const answer = await api("analyze", { session: session.id, demo: column.source.id });
+    column.demo = answer.demo;
+  } catch (error) {
+    column.error = messageOf(error);
+  } finally {
+    column.loading = false;
+    if (columns.get(column.source.id) === column) {
+      renderTeamFilter();
+      drawColumn(column);
+      summary();
+    }
+  }
+}
+
+function summary() {
+  let analysed = 0;
+  let moments = 0;
+  for (const column of columns.values()) {
+    if (!column.demo) continue;
+    analysed++;
+    moments += (column.demo.moments || []).length;
+  }
+  status(`Демок ${columns.size} · разобрано ${analysed}/${columns.size} · моментов ${moments}`);
+}
+
+export function isCurrentColumn(column) {
+  return columns.get(column.source.id) === column;
+}
+
+// Redraws columns in two passes so that reading the card lists' scroll
+// positions and restoring them costs one layout, not one per column. A
+// list that stays in place keeps its position by itself.
+function drawColumns(list) {
+  const scrolls = list.map((column) => {
+    const cards = column.node.querySelector(".cards");
+    return cards ? cards.scrollTop : 0;
+  });
+  const lists = list.map((column) => fillColumn(column));
+  lists.forEach(({ cards, kept }, index) => {
+    if (!kept && scrolls[index]) cards.scrollTop = scrolls[index];
+  });
+}
+
+export function drawColumn(column) {
+  drawColumns([column]);
+}
+
+function drawAll() {
+  drawColumns([...columns.values()]);
+}
+
+// After a filter change: the headers do not depend on the filters, so a
+// column whose card list is already on the board only has it arranged.
+export function drawFiltered() {
+  const rest = [];
+  for (const column of columns.values()) {
+    const placed = column.demo && column.cardsOf === column.demo && column.cardList.parentNode === column.node;
+    if (placed) arrangeCards(column);
+    else rest.push(column);
+  }
+  if (rest.length > 0) drawColumns(rest);
+}
+
+function fillColumn(column) {
+  const { demo, source } = column;
+  const header = element("header", "demo-header");
+
+  const meta = element("div", "demo-meta");
+  const map = demo && demo.map ? demo.map.replace(/^de_/, "").toUpperCase() : "ДЕМО";
+  let stat = "Разбор…";
+  if (demo) stat = `Раундов ${demo.rounds} · моментов ${(demo.moments || []).length}`;
+  else if (column.error) stat = "Ошибка разбора";
+  meta.append(element("span", "map-name", map), element("span", "demo-stat", stat));
+
+  const title = (demo && demo.match) || withoutDem(source.name);
+  const heading = element("h2");
+  heading.title = title;
+  const teams = (demo && demo.teams) || [];
+  if (teams.length >= 2 && teams[0] + " vs " + teams[1] === title) {
+    heading.className = "demo-match";
+    heading.append(matchTeam(teams[0]), element("span", "demo-match-vs", " vs "), matchTeam(teams[1]));
+  } else {
+    heading.textContent = title;
+  }
+
+  const file = element("p", "demo-file", source.name);
+  file.title = source.name;
+
+  const actions = element("div", "demo-actions");
+  const open = button("Открыть демку", "", () => gameAction("open-demo", column, null));
+  open.dataset.game = "";
+  open.disabled = gameBusy;
+  const sent = element("span", "live-demo", loadedDemo === source.id ? "Открытие отправлено" : "");
+  sent.dataset.demoState = source.id;
+  const hide = button("Скрыть", "hide-demo", () => setDemoHidden(column, true, hide));
+  hide.setAttribute("aria-label", "Скрыть демку " + source.name);
+  actions.append(open, sent, hide);
+
+  header.append(meta, heading, file, actions);
+
+  let cards;
+  if (column.error) {
+    cards = element("div", "cards");
+    const box = element("div", "column-empty");
+    box.append(element("p", "", column.error), button("Повторить", "", () => analyze(column)));
+    cards.append(box);
+  } else if (!demo) {
+    cards = element("div", "cards");
+    cards.append(element("p", "column-empty", "Читаю раунды и события…"));
+  } else {
+    cards = arrangeCards(column);
+  }
+
+  // The card list of an analysed demo stays in place; only the header is
+  // made anew.
+  const kept = cards.parentNode === column.node;
+  if (kept) column.node.firstElementChild.replaceWith(header);
+  else column.node.replaceChildren(header, cards);
+  return { cards, kept };
+}
+
+// An analysed demo gets one card list with a card for every moment, made
+// once. Filters hide cards and the order rule moves the few that change
+// place, so a filter change builds nothing and moves little. Each card's
+// own controls keep it current (marks, pending requests); the game
+// controls are switched here too, as hidden cards miss the switch.
+function arrangeCards(column) {
+  const demo = column.demo;
+  if (column.cardsOf !== demo) {
+    column.cardsOf = demo;
+    column.cardList = element("div", "cards");
+    column.cards = new Map();
+    for (const moment of demo.moments || []) {
+      const card = drawMoment(column, moment);
+      column.cards.set(moment.id, card);
+      column.cardList.append(card);
+    }
+  }
+  const list = column.cardList;
+  const shown = visibleMoments(demo).map((moment) => column.cards.get(moment.id));
+  const admitted = new Set(shown);
+  for (const card of column.cards.values()) {
+    const hidden = !admitted.has(card);
+    if (card.hidden !== hidden) card.hidden = hidden;
+    if (card.play.disabled !== gameBusy) card.play.disabled = gameBusy;
+    showPendingMarks(card);
+  }
+  const inPlace = [...list.children].filter((node) => node.classList.contains("card") && !node.hidden);
+  if (inPlace.length !== shown.length || inPlace.some((card, index) => card !== shown[index])) {
+    list.append(...shown);
+  }
+  const empty = list.querySelector(":scope > .column-empty");
+  if (shown.length === 0 && !empty) list.prepend(element("p", "column-empty", "Моментов по этому фильтру нет."));
+  if (shown.length > 0 && empty) empty.remove();
+  return list;
+}
+
+function matchTeam(name) {
+  const block = element("span", "demo-match-team");
+  const icon = teamIcon(name);
+  if (icon) block.append(icon);
+  block.append(element("span", "demo-match-name", name));
+  return block;
+}

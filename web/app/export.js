@@ -1,0 +1,37 @@
+// The export of the editor report: saved by the program's dialog in the
+// window, downloaded in a browser.
+
+import { api } from "./api.js";
+import { element, messageOf, status } from "./dom.js";
+import { updateFavorites } from "./marks.js";
+import { session } from "./sessions.js";
+
+export let exporting = false;
+
+export async function exportFavorites() {
+  if (!session || exporting) return;
+  exporting = true;
+  updateFavorites();
+  try {
+    const answer = await api("export", { session: session.id });
+    if (answer.path) {
+      status("Отчёт сохранён · " + answer.path);
+    } else if (typeof answer.text === "string") {
+      const file = new Blob([answer.text], { type: "text/plain;charset=utf-8" });
+      const address = URL.createObjectURL(file);
+      const link = element("a");
+      link.href = address;
+      link.download = answer.filename || "";
+      link.hidden = true;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(address), 1000);
+    }
+  } catch (error) {
+    status(messageOf(error), true);
+  } finally {
+    exporting = false;
+    updateFavorites();
+  }
+}

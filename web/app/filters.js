@@ -1,0 +1,140 @@
+// The filters of the board: which moments a column shows and in which
+// order, the kind buttons, the fast-kill limit and favourites only. They
+// never call the program.
+
+import { teamLogo } from "../team-logos.js";
+import { drawFiltered } from "./board.js";
+import { $, setPressed } from "./dom.js";
+import { defaultTickRate } from "./facts.js";
+import { session } from "./sessions.js";
+
+const filters = new Set();
+let fastOnly = false;
+export let fastGap = 15;
+export const excludedTeams = new Set();
+export let favoritesOnly = false;
+
+export function teamKey(name) {
+  if (!name) return "";
+  return teamLogo(name) || name.normalize("NFKC").toLowerCase().replace(/\s+/g, " ").trim();
+}
+
+export function showingAll() {
+  return filters.size === 0 && !fastOnly;
+}
+
+function sameTickAwp(kills) {
+  const ticks = new Set();
+  for (const kill of kills) {
+    if (kill.weapon !== "AWP") continue;
+    if (ticks.has(kill.tick)) return true;
+    ticks.add(kill.tick);
+  }
+  return false;
+}
+
+const kindRules = {
+  knife: (moment) => Boolean(moment.knife),
+  clutch: (moment) => Boolean(moment.clutch),
+  teamkill: (moment) => Boolean(moment.teamKill),
+  collateral: (moment) => sameTickAwp(moment.kills || []),
+  5: (moment) => multiKill(moment, 5),
+  4: (moment) => multiKill(moment, 4),
+  3: (moment) => multiKill(moment, 3),
+  2: (moment) => multiKill(moment, 2),
+};
+
+function multiKill(moment, count) {
+  const kills = (moment.kills || []).length;
+  return kills >= 2 && Math.min(kills, 5) === count;
+}
+
+function isFast(moment, rate) {
+  const kills = moment.kills || [];
+  if (kills.length < 2) return false;
+  const limit = fastGap * rate;
+  for (let index = 1; index < kills.length; index++) {
+    if (kills[index].tick - kills[index - 1].tick > limit) return false;
+  }
+  return true;
+}
+
+function admits(moment, rate) {
+  if (favoritesOnly && !(moment.id in session.favorites)) return false;
+  if (excludedTeams.size > 0 && excludedTeams.has(teamKey(moment.team || ""))) return false;
+  if (fastOnly && !isFast(moment, rate)) return false;
+  if (filters.size === 0) return true;
+  for (const kind of filters) {
+    if (kindRules[kind] && kindRules[kind](moment)) return true;
+  }
+  return false;
+}
+
+// The moments a column shows, in the order it shows them: the demo's
+// order, with starred moments first while no kind or fast filter narrows
+// the list.
+export function visibleMoments(demo) {
+  const rate = demo.tickRate || defaultTickRate;
+  const shown = (demo.moments || []).filter((moment) => admits(moment, rate));
+  if (!showingAll()) return shown;
+  const starred = shown.filter((moment) => moment.id in session.favorites);
+  const rest = shown.filter((moment) => !(moment.id in session.favorites));
+  return starred.concat(rest);
+}
+
+export function updateFilters() {
+  for (const control of document.querySelectorAll("#filters [data-filter]")) {
+    const kind = control.dataset.filter;
+    setPressed(control, kind === "all" ? showingAll() : filters.has(kind));
+  }
+  setPressed($("fast-kills"), fastOnly);
+  drawFiltered();
+}
+
+export function onFilterClick(event) {
+  const control = event.target.closest("[data-filter]");
+  if (!control) return;
+  const kind = control.dataset.filter;
+  if (kind === "all") {
+    filters.clear();
+    fastOnly = false;
+  } else if (filters.has(kind)) {
+    filters.delete(kind);
+  } else {
+    filters.add(kind);
+  }
+  updateFilters();
+}
+
+export function toggleFastKills() {
+  fastOnly = !fastOnly;
+  updateFilters();
+}
+
+export function setFastGap(seconds) {
+  if (fastOnly && fastGap === seconds) return;
+  fastGap = seconds;
+  fastOnly = true;
+  updateFilters();
+}
+
+export function onFastGapInput() {
+  const field = $("fast-gap");
+  const text = field.value.trim().replace(",", ".");
+  const valid = /^(\d+\.?\d*|\.\d+)$/.test(text) && Number.isFinite(Number(text));
+  if (valid) field.removeAttribute("aria-invalid");
+  else field.setAttribute("aria-invalid", "true");
+  if (valid) setFastGap(Number(text));
+}
+
+export function onFastGapBlur() {
+  const field = $("fast-gap");
+  field.value = String(fastGap);
+  field.removeAttribute("aria-invalid");
+}
+
+export function toggleFavoritesOnly() {
+  favoritesOnly = !favoritesOnly;
+  setPressed($("favorites-only"), favoritesOnly);
+  drawFiltered();
+}

@@ -1,0 +1,118 @@
+// The sessions dialog and entering a session: the entered session is the
+// record every other module reads, and entering one starts the board anew.
+
+import { api } from "./api.js";
+import { refreshSources, startBoardAnew } from "./board.js";
+import { renderDemoVisibility } from "./demo-visibility.js";
+import { $, button, element, messageOf, openModal, showBoardMessage, status } from "./dom.js";
+import { excludedTeams } from "./filters.js";
+import { closeFolderPaths, folderBusy, renderFolderPaths, setFolderBusy, setSavedFolders } from "./folder.js";
+import { updateFavorites } from "./marks.js";
+import { renderTeamFilter } from "./team-filter.js";
+
+export let session = null;
+export let preview = false;
+let sessionBusy = false;
+
+function describeSession(record) {
+  const updated = record.updated ? new Date(record.updated) : null;
+  const when =
+    updated && !Number.isNaN(updated.getTime())
+      ? updated.toLocaleString("ru-RU", { dateStyle: "short", timeStyle: "short" })
+      : "";
+  const starred = Object.keys(record.favorites || {}).length;
+  return [record.folder || "Папка ещё не выбрана", "★ " + starred, when].join(" · ");
+}
+
+function showSessionError(text) {
+  const line = $("session-error");
+  line.textContent = text;
+  line.hidden = false;
+}
+
+export async function openSessions() {
+  const dialog = $("sessions");
+  $("session-error").hidden = true;
+  $("session-list").hidden = true;
+  $("session-list-button").setAttribute("aria-expanded", "false");
+  $("session-close").hidden = !session;
+  openModal(dialog);
+  try {
+    const data = await api("sessions");
+    const sessions = data.sessions || [];
+    const last = sessions.find((record) => record.id === data.last);
+    const resume = $("session-resume");
+    const lastLine = $("last-session");
+    resume.disabled = !last;
+    resume.dataset.session = last ? last.id : "";
+    if (last) {
+      lastLine.textContent = last.id + " · " + describeSession(last);
+      lastLine.title = last.folder || "";
+    } else {
+      lastLine.textContent = "Сохранённых сессий пока нет";
+      lastLine.title = "";
+    }
+    const list = $("session-list");
+    list.replaceChildren(
+      ...sessions
+        .slice()
+        .reverse()
+        .map((record) => {
+          const entry = button("", "", () => enterSession(record.id));
+          entry.title = record.folder || "";
+          entry.append(element("strong", "", record.id), element("small", "", describeSession(record)));
+          return entry;
+        }),
+    );
+    $("session-list-button").disabled = sessions.length === 0;
+  } catch (error) {
+    showSessionError(messageOf(error));
+  }
+}
+
+export function toggleSessionList() {
+  const list = $("session-list");
+  list.hidden = !list.hidden;
+  $("session-list-button").setAttribute("aria-expanded", list.hidden ? "false" : "true");
+}
+
+export async function enterSession(id) {
+  if (sessionBusy) return;
+  sessionBusy = true;
+  $("session-error").hidden = true;
+  try {
+    const answer = await api("session", { id });
+    const entered = answer.session;
+    entered.favorites = entered.favorites || {};
+    entered.rejected = entered.rejected || {};
+    entered.ratings = entered.ratings || {};
+    entered.hiddenDemos = entered.hiddenDemos || {};
+    session = entered;
+    preview = Boolean(answer.preview);
+    startBoardAnew();
+    excludedTeams.clear();
+    $("team-filter").open = false;
+    showBoardMessage("Выбери папку с демками");
+    renderDemoVisibility();
+    renderTeamFilter();
+    $("folder-path").value = session.folder || "";
+    setSavedFolders(answer.folders || []);
+    closeFolderPaths(false);
+    renderFolderPaths();
+    setFolderBusy(folderBusy);
+    const switcher = $("session-switch");
+    switcher.textContent = "Сессия " + session.id;
+    $("sessions").close();
+    updateFavorites();
+    if (session.folder) {
+      status("Сканирую папку…");
+      refreshSources();
+    } else {
+      status("Выбери папку с демками");
+    }
+  } catch (error) {
+    showSessionError(messageOf(error));
+  } finally {
+    sessionBusy = false;
+  }
+}
