@@ -1,7 +1,15 @@
-# Writes a C++ source holding the files named in LIST (one path a line, all
-# under BASE) as byte arrays, with their names relative to BASE, for
-# embeddedPageFiles(). Run as: cmake -DLIST=... -DBASE=... -DOUTPUT=... -P
-file(STRINGS "${LIST}" files)
+# Writes a C++ source that carries files in the program as byte arrays, with
+# their names relative to BASE, and defines
+#   std::span<const embeddedFile> FUNCTION()   (base/embedded_file.h)
+# over them. The files are INPUT (one file) or those named in LIST (one path a
+# line, all under BASE). Run as:
+#   cmake -DLIST=... -DBASE=... -DFUNCTION=... -DOUTPUT=... -P embed_files.cmake
+#   cmake -DINPUT=... -DBASE=... -DFUNCTION=... -DOUTPUT=... -P embed_files.cmake
+if(DEFINED INPUT)
+  set(files "${INPUT}")
+else()
+  file(STRINGS "${LIST}" files)
+endif()
 set(arrays "")
 set(entries "")
 set(index 0)
@@ -22,9 +30,9 @@ foreach(path IN LISTS files)
   math(EXPR index "${index} + 1")
 endforeach()
 if(index EQUAL 0)
-  set(table "std::span<const embeddedFile> embeddedPageFiles() { return {}; }\n")
+  set(table "std::span<const embeddedFile> ${FUNCTION}() { return {}; }\n")
 else()
-  set(table "const embeddedFile files[] = {\n${entries}};\n}  // namespace\n\nstd::span<const embeddedFile> embeddedPageFiles() { return files; }\n")
+  set(table "const embeddedFile files[] = {\n${entries}};\n}  // namespace\n\nstd::span<const embeddedFile> ${FUNCTION}() { return files; }\n")
   set(table "namespace {\n${table}")
 endif()
 if(index EQUAL 0)
@@ -33,10 +41,13 @@ else()
   set(arrays_block "namespace {\n${arrays}}  // namespace\n\n")
 endif()
 file(WRITE "${OUTPUT}.tmp"
-"// Generated from the web folder at build time by cmake/embed_files.cmake.
-#include \"service/embedded_page.h\"
+"// Generated at build time by cmake/embed_files.cmake.
+#include \"base/embedded_file.h\"
 
 namespace kestrum {
+
+std::span<const embeddedFile> ${FUNCTION}();
+
 ${arrays_block}${table}
 }  // namespace kestrum
 ")

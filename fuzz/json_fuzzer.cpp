@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "storage/records_json.h"
+#include "analysis/records_json.h"
 #include "storage/sessions_json.h"
 
 // The sessions file's conversions live in the storage library with the
-// store; the fuzzer makes its own and links the JSON library alone.
+// store; the fuzzer makes its own and links the JSON code and the records'
+// tables alone.
 namespace kestrum::json {
 template Result<std::string> encode(const sessionData&);
 template Status decode(std::string_view, sessionData&);

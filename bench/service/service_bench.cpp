@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "storage/json_writer.h"
+#include "json/json_writer.h"
 #include "storage/session_store.h"
 #include "storage/sessions_json.h"
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/records_json.h"
 #include "bench_data.h"
-#include "tree_reader.h"
+#include "json/json_file.h"
 #include "storage/catalog.h"
-#include "storage/json_file.h"
-#include "storage/records_json.h"
+#include "tree_reader.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 #include <thread>
 
 #include "bench_data.h"
-#include "tree_reader.h"
-#include "storage/json_file.h"
+#include "json/json_file.h"
 #include "storage/session_store.h"
 #include "storage/sessions_json.h"
+#include "tree_reader.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "storage/json.h"
+#include "json/json.h"
 
 namespace kestrum::bench::tree {
 

@@ -13,9 +13,6 @@ namespace {
 // The page falls back to the same rate for a demo record without one
 // (defaultTickRate in web/app/facts.js).
 constexpr double kDefaultTickRate = 64;
-// The game's round-end reason for "game commencing": the restart that ends
-// the warm-up, not a played round.
-constexpr int kReasonGameCommencing = 16;
 
 bool isPlayingSide(int side) { return side == dem::kSideT || side == dem::kSideCT; }
 
@@ -125,7 +122,7 @@ void matchTracker::onRoundEnd(const dem::RoundEnd& event) {
   // The open round is closed by every end, counted or not.
   std::optional<roundState> round = std::exchange(open_, std::nullopt);
   if (!round || !matchLive() || !isPlayingSide(event.winner) ||
-      event.reason == kReasonGameCommencing) {
+      event.reason == dem::kRoundEndGameCommencing) {
     return;
   }
   demo_.Rounds = round->number;

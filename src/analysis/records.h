@@ -1,6 +1,6 @@
 // The records in which one demo's analysis travels: to the cache, the API,
 // the sessions file, the report and game control. Plain values; their JSON
-// form (member names, order and omit rules) is bound in storage/records_json.
+// form (member names, order and omit rules) is bound beside them, in records_json.h.
 //
 // Embedding follows the JSON form: a DemoInfo *is* a Source plus its facts,
 // a Demo *is* a DemoInfo plus the analysis, and their members are written at

@@ -1,15 +1,12 @@
 #include "game/preview_script.h"
 
+#include "base/embedded_file.h"
+
 namespace kestrum {
-namespace {
 
-// Generated from moment-preview.js: its bytes as a list of numbers.
-constexpr char kScript[] = {
-#include "moment_preview_bytes.inc"
-};
+// moment-preview.js, carried in the program by a build step.
+std::span<const embeddedFile> embeddedPreviewScript();
 
-}  // namespace
-
-std::string_view previewScript() { return {kScript, sizeof kScript}; }
+std::string_view previewScript() { return embeddedPreviewScript().front().content; }
 
 }  // namespace kestrum

@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <type_traits>
 #include <utility>
 
-#include "platform/file_status.h"
+#include "base/hex.h"
 #include "base/path_rules.h"
 #include "base/unicode_case.h"
+#include "platform/file_status.h"
 
 namespace kestrum {
 namespace {
@@ -65,17 +67,6 @@ Result<std::vector<FolderEntry>> readFolder(const std::string& folder) {
   return entries;
 }
 
-std::string toHex(const unsigned char* bytes, size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(n * 2);
-  for (size_t i = 0; i < n; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0x0F]);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string demoIdentifier(std::string_view path, int64_t size, int64_t modifiedNs) {
@@ -89,7 +80,7 @@ std::string demoIdentifier(std::string_view path, int64_t size, int64_t modified
 
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  return toHex(digest, 16);
+  return encodeHex(std::span<const uint8_t>(digest, 16));
 }
 
 Result<std::vector<Source>> listSources(const std::string& folder) {

@@ -1,7 +1,7 @@
 #include "analysis/analysis.h"
+#include "analysis/records_json.h"
 #include "base/path_rules.h"
 #include "main/parse_mode.h"
-#include "storage/records_json.h"
 
 namespace kestrum {
 

@@ -1,9 +1,6 @@
 #include "main/run.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
-
+#include "base/standard_output.h"
 #include "desktop/error_box.h"
 #include "desktop/window.h"
 #include "main/parse_mode.h"
@@ -12,22 +9,6 @@
 #include "base/version.h"
 
 namespace kestrum {
-namespace {
-
-// One write and a flush, so that a full disk shows as the mode's failure
-// instead of a silent loss at exit.
-Status writeStdout(const std::string& text) {
-  errno = 0;
-  std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
-  if (written != text.size() || std::fflush(stdout) != 0) {
-    int err = errno != 0 ? errno : EIO;
-    std::clearerr(stdout);
-    return fail(Error::system("write", "standard output", std::error_code(err, std::generic_category())));
-  }
-  return {};
-}
-
-}  // namespace
 
 Mode chooseMode(const Flags& flags) {
   if (!flags.updateInstall.empty()) return Mode::installUpdate;
@@ -41,10 +22,10 @@ Status run(const Flags& flags) {
     case Mode::installUpdate:
       return installPreparedUpdate(flags.updateInstall, flags.updateParent, flags.data);
     case Mode::version:
-      return writeStdout(std::string(appVersion) + "\n");
+      return writeStandardOutput(std::string(appVersion) + "\n");
     case Mode::parse: {
       KESTRUM_TRY_ASSIGN(std::string json, analyzeToJSON(flags.parse));
-      return writeStdout(json);
+      return writeStandardOutput(json);
     }
     case Mode::service:
       break;

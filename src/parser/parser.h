@@ -25,18 +25,13 @@
 
 #include "base/error.h"
 #include "parser/equipment.h"
+#include "parser/game_codes.h"
 
 namespace dem {
 
 using kestrum::Error;
 using kestrum::Result;
 using kestrum::Status;
-
-// Side numbers as the game writes them.
-inline constexpr int kSideUnassigned = 0;
-inline constexpr int kSideSpectator = 1;
-inline constexpr int kSideT = 2;
-inline constexpr int kSideCT = 3;
 
 // A player as the state knows him at the time of the call. Values, not
 // references: a copy stays valid after the handler returns.
@@ -98,7 +93,7 @@ struct PlayerDisconnected {
 };
 
 struct RoundEnd {
-  int reason = 0;   // the game's round-end reason code (16: game commencing)
+  int reason = 0;   // the game's round-end reason code (RoundEndReason)
   int winner = 0;   // winning side number; 0 or 1 when none
 };
 

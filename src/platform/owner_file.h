@@ -1,7 +1,6 @@
 // Writing a whole file that only its owner may read and write, for the
 // files the program writes for the user or the game (the editor report, the
-// in-game preview script). Implemented in owner_file_linux.cpp and
-// owner_file_windows.cpp.
+// in-game preview script), through the file unit (file_io.h).
 #pragma once
 
 #include <string>

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "base/hex.h"
+#include "json/json.h"
+#include "json/raw_json.h"
 #include "releases/ed25519.h"
-#include "releases/hex.h"
-#include "releases/json_text.h"
-#include "storage/json.h"
 
 namespace kestrum::releases {
 namespace {
@@ -48,14 +48,14 @@ Error signatureError() { return Error(std::string(kSignatureFailed)); }
 }  // namespace
 
 Result<Release> Verify(std::string_view manifest, std::span<const uint8_t> publicKey) {
-  const std::optional<std::string_view> raw = rawMember(manifest, "release");
+  const std::optional<std::string_view> raw = json::rawMember(manifest, "release");
   signedRelease outer;
   if (!raw || !json::decode(manifest, outer) || !outer.Signature) return fail(signatureError());
   const std::optional<std::vector<uint8_t>> signature = decodeBase64(*outer.Signature);
   if (!signature) return fail(signatureError());
 
-  const std::string signedText = compactJSON(*raw);
-  if (!isJSONText(signedText)) return fail(signatureError());
+  const std::string signedText = json::compactJSON(*raw);
+  if (!json::isJSONText(signedText)) return fail(signatureError());
   const auto* text = reinterpret_cast<const uint8_t*>(signedText.data());
   if (publicKey.size() != 32 ||
       !verifyEd25519(std::span(text, signedText.size()), *signature, publicKey)) {

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "storage/json_binding.h"
+#include "json/json_binding.h"
 
 namespace kestrum::releases {
 

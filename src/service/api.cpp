@@ -1,6 +1,6 @@
 #include "service/api.h"
 
-#include "storage/json_writer.h"
+#include "json/json_writer.h"
 
 namespace kestrum {
 

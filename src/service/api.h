@@ -16,7 +16,7 @@
 #include <tuple>
 
 #include "base/error.h"
-#include "storage/json.h"
+#include "json/json.h"
 
 namespace kestrum {
 

@@ -6,12 +6,9 @@
 #include <span>
 #include <string_view>
 
-namespace kestrum {
+#include "base/embedded_file.h"
 
-struct embeddedFile {
-  std::string_view name;  // relative to the web folder, '/'-separated
-  std::string_view content;
-};
+namespace kestrum {
 
 // Every file of the web folder (generated at build time).
 std::span<const embeddedFile> embeddedPageFiles();

@@ -4,8 +4,6 @@
 
 #include <sodium.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -14,7 +12,9 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "base/hex.h"
 #include "base/path_rules.h"
+#include "base/standard_output.h"
 #include "cleanup/demo_cleanup.h"
 #include "desktop/window.h"
 #include "service/data_folder.h"
@@ -32,14 +32,7 @@ Result<std::string> randomKey() {
   if (sodium_init() < 0) return fail("the system's secure random source is not available");
   unsigned char bytes[kKeyBytes];
   randombytes_buf(bytes, sizeof bytes);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string key;
-  key.reserve(2 * kKeyBytes);
-  for (unsigned char byte : bytes) {
-    key.push_back(kDigits[byte >> 4]);
-    key.push_back(kDigits[byte & 0xF]);
-  }
-  return key;
+  return encodeHex(bytes);
 }
 
 std::string absoluteScriptPath(const std::string& dataFolder) {
@@ -47,16 +40,6 @@ std::string absoluteScriptPath(const std::string& dataFolder) {
   std::error_code error;
   auto absolute = std::filesystem::absolute(toFsPath(script), error);
   return error ? script : fromFsPath(absolute);
-}
-
-Status writeAddressLine(const std::string& address) {
-  const std::string line = address + "\n";
-  errno = 0;
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
-    const int err = errno != 0 ? errno : EIO;
-    return fail(Error::system("write", "standard output", std::error_code(err, std::generic_category())));
-  }
-  return {};
 }
 
 // Never destroyed: a request still in a handler when the window closed goes
@@ -126,7 +109,7 @@ Status runService(bool serve, const std::string& dataDir, const std::string& rea
                   const std::string& cleanupDir) {
   KESTRUM_TRY_ASSIGN(auto service, StartedService::start(dataDir, serve));
   if (serve) {
-    KESTRUM_TRY(writeAddressLine(service->pageAddress()));
+    KESTRUM_TRY(writeStandardOutput(service->pageAddress() + "\n"));
     Status served = service->serve();
     service->close();
     return served;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "storage/local_time.h"
+#include "json/local_time.h"
 
 namespace kestrum {
 

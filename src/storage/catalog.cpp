@@ -3,10 +3,10 @@
 #include <exception>
 #include <utility>
 
+#include "analysis/records_json.h"
 #include "base/path_rules.h"
+#include "json/json_file.h"
 #include "platform/background_work.h"
-#include "storage/json_file.h"
-#include "storage/records_json.h"
 
 namespace kestrum {
 

@@ -8,7 +8,7 @@
 
 #include "base/path_rules.h"
 #include "base/unicode_case.h"
-#include "storage/json_file.h"
+#include "json/json_file.h"
 #include "storage/sessions_json.h"
 
 namespace kestrum {

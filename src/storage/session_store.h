@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
 #include "analysis/records.h"
-#include "storage/local_time.h"
+#include "base/error.h"
+#include "json/local_time.h"
 
 namespace kestrum {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <tuple>
 
-#include "storage/json.h"
-#include "storage/records_json.h"
+#include "analysis/records_json.h"
+#include "json/json.h"
 #include "storage/session_store.h"
 
 namespace kestrum::json {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/error.h"
-#include "storage/json_binding.h"
 #include "base/request_context.h"
+#include "json/json_binding.h"
 #include "update/update_source.h"
 
 namespace kestrum {

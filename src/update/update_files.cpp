@@ -3,47 +3,79 @@
 #include <sodium.h>
 
 #include "base/path_rules.h"
+#include "platform/file_io.h"
 
 namespace kestrum {
+namespace {
+
+Status checked(std::error_code error, std::string_view op, const std::string& path) {
+  if (error) return fail(Error::system(op, path, error));
+  return {};
+}
+
+Result<intptr_t> opened(std::error_code error, fileio::NativeFile file, std::string_view op,
+                        const std::string& path) {
+  if (error) return fail(Error::system(op, path, error));
+  return file;
+}
+
+Status writeAll(intptr_t handle, std::string_view data, const std::string& path) {
+  return checked(fileio::writeAll(handle, data), "write", path);
+}
+
+Status closeFile(intptr_t handle, const std::string& path) {
+  return checked(fileio::close(handle), "close", path);
+}
+
+}  // namespace
 
 Result<std::unique_ptr<NewFile>> NewFile::create(const std::string& path, bool executable) {
-  KESTRUM_TRY_ASSIGN(const intptr_t handle, updatefiles::createNew(path, executable));
+  fileio::NativeFile file = 0;
+  const std::error_code error = fileio::createExclusive(
+      toFsPath(path), file, executable ? fileio::Runnable::byOwner : fileio::Runnable::no);
+  KESTRUM_TRY_ASSIGN(const intptr_t handle, opened(error, file, "create", path));
   return std::unique_ptr<NewFile>(new NewFile(path, handle));
 }
 
 NewFile::~NewFile() { (void)close(); }
 
-Status NewFile::write(std::string_view data) { return updatefiles::writeAll(handle_, data, path_); }
+Status NewFile::write(std::string_view data) { return writeAll(handle_, data, path_); }
 
-Status NewFile::flush() { return updatefiles::flush(handle_, path_); }
+Status NewFile::flush() { return checked(fileio::flush(handle_), "flush", path_); }
 
 Status NewFile::close() {
   if (!open_) return {};
   open_ = false;
-  return updatefiles::close(handle_, path_);
+  return closeFile(handle_, path_);
 }
 
 Result<std::unique_ptr<OpenedFile>> OpenedFile::open(const std::string& path) {
-  KESTRUM_TRY_ASSIGN(const intptr_t handle, updatefiles::openForReading(path));
+  fileio::NativeFile file = 0;
+  const std::error_code error = fileio::openForReading(toFsPath(path), file);
+  KESTRUM_TRY_ASSIGN(const intptr_t handle, opened(error, file, "open", path));
   return std::unique_ptr<OpenedFile>(new OpenedFile(path, handle));
 }
 
 OpenedFile::~OpenedFile() { (void)close(); }
 
 Result<size_t> OpenedFile::read(std::span<char> buffer) {
-  return updatefiles::readSome(handle_, buffer, path_);
+  size_t got = 0;
+  KESTRUM_TRY(checked(fileio::readSome(handle_, buffer, got), "read", path_));
+  return got;
 }
 
 Status OpenedFile::close() {
   if (!open_) return {};
   open_ = false;
-  return updatefiles::close(handle_, path_);
+  return closeFile(handle_, path_);
 }
 
 Status writePrivateFile(const std::string& path, std::string_view data) {
-  KESTRUM_TRY_ASSIGN(const intptr_t handle, updatefiles::createOrTruncate(path));
-  Status written = updatefiles::writeAll(handle, data, path);
-  Status closed = updatefiles::close(handle, path);
+  fileio::NativeFile file = 0;
+  const std::error_code error = fileio::createOrTruncate(toFsPath(path), file);
+  KESTRUM_TRY_ASSIGN(const intptr_t handle, opened(error, file, "create", path));
+  Status written = writeAll(handle, data, path);
+  Status closed = closeFile(handle, path);
   if (!written && !closed) return fail(Error::join(written.error(), closed.error()));
   if (!written) return written;
   return closed;
@@ -62,20 +94,24 @@ Result<std::string> readUpdateFile(const std::string& path) {
   return content;
 }
 
-Status removeUpdateFile(const std::string& path) { return updatefiles::removeFile(path); }
+Status removeUpdateFile(const std::string& path) {
+  return checked(fileio::removeFile(toFsPath(path)), "remove", path);
+}
+
+Status removeEmptyUpdateFolder(const std::string& path) {
+  return checked(fileio::removeEmptyDir(toFsPath(path)), "remove folder", path);
+}
 
 Result<std::string> makeStagingFolder(const std::string& parent) {
   if (sodium_init() < 0) return fail("random numbers are not available");
   for (;;) {
     const std::string path =
         joinPath(parent, std::string(stagingPrefix) + std::to_string(randombytes_random()));
-    Status made = updatefiles::makeFolder(path);
-    if (made) return path;
-    if (!made.error().is(std::errc::file_exists)) return fail(made.error());
+    const std::error_code made = fileio::makeDir(toFsPath(path));
+    if (!made) return path;
+    if (made != std::errc::file_exists) return fail(Error::system("create folder", path, made));
   }
 }
-
-Result<std::string> ownExecutablePath() { return updatefiles::executablePath(); }
 
 std::string parentFolder(const std::string& path) {
   return fromFsPath(toFsPath(path).parent_path());

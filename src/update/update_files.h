@@ -1,6 +1,7 @@
 // Files of the update: the staging folder beside the executable, the staged
 // executables and manifest, and the removal of all of it. Paths are UTF-8.
-// The system calls live in update_files_linux.cpp / update_files_windows.cpp.
+// The system calls are the file unit's (platform/file_io.h); failures name
+// the operation and the path.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "platform/own_executable.h"
 #include "update/byte_stream.h"
 
 namespace kestrum {
@@ -68,27 +70,11 @@ Status removeUpdateFile(const std::string& path);
 // path.
 Result<std::string> makeStagingFolder(const std::string& parent);
 
-// The full path of the running program's executable.
-Result<std::string> ownExecutablePath();
-
 // The folder part and the last element of a path, by the native rules.
 std::string parentFolder(const std::string& path);
 std::string lastElement(const std::string& path);
 
-namespace updatefiles {
-// The system side; handles are file descriptors or HANDLE bits.
-Result<intptr_t> createNew(const std::string& path, bool executable);
-Result<intptr_t> createOrTruncate(const std::string& path);
-Result<intptr_t> openForReading(const std::string& path);
-Status writeAll(intptr_t handle, std::string_view data, const std::string& path);
-Result<size_t> readSome(intptr_t handle, std::span<char> buffer, const std::string& path);
-Status flush(intptr_t handle, const std::string& path);
-Status close(intptr_t handle, const std::string& path);
-// Creates one owner-only folder; an error with errc::file_exists when taken.
-Status makeFolder(const std::string& path);
-Status removeFile(const std::string& path);
-Status removeEmptyFolder(const std::string& path);
-Result<std::string> executablePath();
-}  // namespace updatefiles
+// Removes one empty folder.
+Status removeEmptyUpdateFolder(const std::string& path);
 
 }  // namespace kestrum

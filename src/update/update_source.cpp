@@ -1,7 +1,7 @@
 #include "update/update_source.h"
 
+#include "base/hex.h"
 #include "base/path_rules.h"
-#include "releases/hex.h"
 #include "update/update_files.h"
 #include "update/verify_binary.h"
 
@@ -16,7 +16,7 @@ constexpr size_t kMaxManifestSize = 4096;
 std::optional<updateSource> makeUpdateSource(std::string_view baseURL, std::string_view keyHex,
                                              const HttpsClientOptions& options) {
   const std::optional<ParsedURL> url = parseURL(baseURL);
-  const std::vector<uint8_t> key = releases::decodeHex(keyHex);
+  const std::vector<uint8_t> key = decodeHex(keyHex);
   if (!url || key.size() != 32 || url->scheme != "https" || url->host.empty() ||
       url->hasUserInfo || url->hasQuery || url->hasFragment) {
     return std::nullopt;

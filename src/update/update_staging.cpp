@@ -10,7 +10,7 @@ void cleanUpdateFiles(const std::string& folder) {
   for (const char* name : {"latest.json", "downloaded.exe", "updater.exe"}) {
     (void)removeUpdateFile(joinPath(folder, name));
   }
-  (void)updatefiles::removeEmptyFolder(folder);
+  (void)removeEmptyUpdateFolder(folder);
 }
 
 Status copyUpdateFile(const std::string& source, const std::string& target) {

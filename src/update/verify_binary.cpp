@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "releases/hex.h"
+#include "base/hex.h"
 
 namespace kestrum {
 
@@ -31,7 +31,7 @@ Status verifyUpdateBinary(ByteReader& source, ByteWriter& target, const releases
   std::transform(expected.begin(), expected.end(), expected.begin(),
                  [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
   if (release.Size < 0 || copied != static_cast<uint64_t>(release.Size) ||
-      releases::encodeHex(digest) != expected) {
+      encodeHex(digest) != expected) {
     return fail(std::string(kBinaryMismatch));
   }
   return {};

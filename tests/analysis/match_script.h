@@ -25,8 +25,8 @@
 namespace kestrum::testing {
 
 inline constexpr int kWorld = -1;  // killer index of a death without a killing player
-inline constexpr int kRoundEndTargetBombed = 1;
-inline constexpr int kRoundEndGameCommencing = 16;
+using dem::kRoundEndGameCommencing;
+using dem::kRoundEndTargetBombed;
 
 class MatchScript {
  public:

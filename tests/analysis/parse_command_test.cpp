@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "analysis/records.h"
+#include "analysis/records_json.h"
 #include "run_program.h"
-#include "storage/records_json.h"
 
 namespace kestrum::testing {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "release_signing.h"
 #include "releases/ed25519.h"
-#include "releases/hex.h"
 #include "releases/manifest.h"
 
 namespace kestrum::releases {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "held_analysis.h"
+#include "json/json_writer.h"
 #include "library/sources.h"
 #include "service/started_service.h"
-#include "storage/json_writer.h"
 
 namespace kestrum::testing {
 namespace {

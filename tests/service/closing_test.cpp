@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "held_analysis.h"
+#include "json/json_file.h"
+#include "json/json_writer.h"
 #include "library/sources.h"
 #include "run_program.h"
 #include "running_service.h"
-#include "storage/json_file.h"
-#include "storage/json_writer.h"
 #include "storage/sessions_json.h"
 
 namespace kestrum::testing {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "json/json_writer.h"
 #include "library/sources.h"
 #include "running_service.h"
-#include "storage/json_writer.h"
 
 namespace kestrum::testing {
 namespace {

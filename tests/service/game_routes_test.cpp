@@ -8,11 +8,11 @@
 #include <mutex>
 #include <thread>
 
+#include "json/json_writer.h"
 #include "library/sources.h"
 #include "report/editor_report.h"
 #include "service/app.h"
 #include "service/started_service.h"
-#include "storage/json_writer.h"
 #include "temp_folder.h"
 
 namespace kestrum {

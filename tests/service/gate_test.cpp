@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "json/json_writer.h"
 #include "library/sources.h"
-#include "storage/json_writer.h"
 #include "running_service.h"
 
 namespace kestrum::testing {

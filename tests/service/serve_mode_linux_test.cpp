@@ -10,8 +10,8 @@
 #include <regex>
 #include <string>
 
+#include "json/json_writer.h"
 #include "serve_process_linux.h"
-#include "storage/json_writer.h"
 #include "temp_folder.h"
 
 namespace kestrum::testing {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "storage/records_json.h"
+#include "analysis/records_json.h"
 #include "temp_folder.h"
 
 namespace kestrum {

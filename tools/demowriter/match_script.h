@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "base/error.h"
+#include "parser/game_codes.h"
 
 namespace demowriter {
 
-inline constexpr int kSideSpectator = 1;
-inline constexpr int kSideT = 2;
-inline constexpr int kSideCT = 3;
+using dem::kSideCT;
+using dem::kSideSpectator;
+using dem::kSideT;
 
 struct ScriptPlayer {
   int slot = 0;

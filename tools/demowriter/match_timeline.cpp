@@ -12,15 +12,15 @@ namespace {
 
 const char* roundEndMessage(int reason) {
   switch (reason) {
-    case 1: return "#SFUI_Notice_Target_Bombed";
-    case 7: return "#SFUI_Notice_Bomb_Defused";
-    case 8: return "#SFUI_Notice_CTs_Win";
-    case 9: return "#SFUI_Notice_Terrorists_Win";
-    case 10: return "#SFUI_Notice_Round_Draw";
-    case 12: return "#SFUI_Notice_Target_Saved";
-    case 16: return "#SFUI_Notice_Game_Commencing";
-    case 17: return "#SFUI_Notice_Terrorists_Surrender";
-    case 18: return "#SFUI_Notice_CTs_Surrender";
+    case dem::kRoundEndTargetBombed: return "#SFUI_Notice_Target_Bombed";
+    case dem::kRoundEndBombDefused: return "#SFUI_Notice_Bomb_Defused";
+    case dem::kRoundEndCTsWin: return "#SFUI_Notice_CTs_Win";
+    case dem::kRoundEndTerroristsWin: return "#SFUI_Notice_Terrorists_Win";
+    case dem::kRoundEndDraw: return "#SFUI_Notice_Round_Draw";
+    case dem::kRoundEndTargetSaved: return "#SFUI_Notice_Target_Saved";
+    case dem::kRoundEndGameCommencing: return "#SFUI_Notice_Game_Commencing";
+    case dem::kRoundEndTerroristsSurrender: return "#SFUI_Notice_Terrorists_Surrender";
+    case dem::kRoundEndCTsSurrender: return "#SFUI_Notice_CTs_Surrender";
     default: return "";
   }
 }
@@ -251,7 +251,7 @@ void MatchBuilder::apply(const ScriptEvent& e) {
   } else if (v == "round_end") {
     int winner = a[0] == "none" ? 1 : sideOf(a[0]);
     int reason = std::stoi(a[1]);
-    bool counts = (winner == kSideT || winner == kSideCT) && reason != 16;
+    bool counts = (winner == kSideT || winner == kSideCT) && reason != dem::kRoundEndGameCommencing;
     if (counts) {
       ++totalRoundsPlayed_;
       ++score_[winner];
@@ -259,7 +259,7 @@ void MatchBuilder::apply(const ScriptEvent& e) {
       char name[64];
       std::snprintf(name, sizeof name, "m_pGameRules.m_iMatchStats_RoundResults.%04d", (totalRoundsPlayed_ - 1) % 30);
       set(kRulesIndex, name, int64_t{reason});
-    } else if (reason == 16) {
+    } else if (reason == dem::kRoundEndGameCommencing) {
       totalRoundsPlayed_ = 0;
     }
     roundEndCount_ = (roundEndCount_ + 1) & 0xFF;
