@@ -89,6 +89,8 @@ Result<std::vector<FolderEntry>> CleanupFolder::entries() const {
         // Some file systems leave the type to a status query.
         struct stat info {};
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+          // Removed since the listing saw it: no longer one of the entries.
+          if (errno == ENOENT) continue;
           error = lastError();
           break;
         }

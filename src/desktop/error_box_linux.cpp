@@ -28,4 +28,11 @@ void showError(const std::string& message) {
   (*module)->showErrorBox(message);
 }
 
+// The Linux window fails only without a usable graphical session, where a
+// browser would not open either; the message already names -serve.
+bool offerBrowserInstead(const std::string& message) {
+  showError(message);
+  return false;
+}
+
 }  // namespace kestrum

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "desktop/error_box.h"
+#include "desktop/window_messages.h"
 #include "platform/wide_text_windows.h"
 
 namespace kestrum {
@@ -8,6 +9,11 @@ namespace kestrum {
 void showError(const std::string& message) {
   // No owner window: the box is the only thing this process shows.
   MessageBoxW(nullptr, wideFromUtf8(message).c_str(), L"CS2 Kestrum", MB_OK | MB_ICONERROR);
+}
+
+bool offerBrowserInstead(const std::string& message) {
+  const std::string text = message + "\n\n" + std::string(kOfferBrowser);
+  return MessageBoxW(nullptr, wideFromUtf8(text).c_str(), L"CS2 Kestrum", MB_YESNO | MB_ICONERROR) == IDYES;
 }
 
 }  // namespace kestrum

@@ -8,6 +8,9 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <string>
+#include <vector>
+
 namespace kestrum::webview2 {
 
 struct Environment;
@@ -82,10 +85,24 @@ struct Settings : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) = 0;
 };
 
-// Finds the installed Evergreen runtime (machine-wide first, then the
-// user's) and asks it for an environment whose profile lives in
-// userDataFolder; the handler is called later, on this thread's message
-// loop. A failed HRESULT when there is no runtime or it refuses.
+// One place a runtime may be: the DLL that creates the environment, and the
+// kind of runtime the DLL is told it is (installed, or a folder given by
+// policy or environment).
+struct RuntimeCandidate {
+  std::wstring dll;
+  int runtimeType = 0;
+  bool operator==(const RuntimeCandidate&) const = default;
+};
+
+// Where the runtime is looked for, in order, for the program whose
+// executable's file name is `executableName` (the name the loader policies
+// are keyed by); see webview2_loader_windows.cpp.
+std::vector<RuntimeCandidate> runtimeCandidates(const std::wstring& executableName);
+
+// Asks the first runtime of runtimeCandidates that loads for an environment
+// whose profile lives in userDataFolder; the handler is called later, on
+// this thread's message loop. A failed HRESULT when there is no runtime or
+// it refuses. A DLL without the expected export is unloaded again.
 HRESULT createEnvironment(const wchar_t* userDataFolder, EnvironmentCompletedHandler* handler);
 
 }  // namespace kestrum::webview2

@@ -39,4 +39,14 @@ Result<std::string> chooseSaveFile(const std::string& title, const std::string& 
 // without a window.
 void requestWindowClose();
 
+// The failure launchWindow returns when the window itself cannot be opened
+// (on Windows: no WebView2 runtime that answers in time), so that the page
+// may be shown in a browser instead. `message` is the error box's text.
+Error windowUnavailable(std::string message);
+bool isWindowUnavailable(const Error& error);
+
+// Opens `address` in the user's default browser through the system's shell;
+// does not wait for the browser.
+Status openInDefaultBrowser(const std::string& address);
+
 }  // namespace kestrum

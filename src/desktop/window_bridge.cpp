@@ -110,6 +110,24 @@ bool postToWindow(std::function<void()> operation) {
   return true;
 }
 
+namespace {
+
+// Marks launchWindow's failure to open the window itself.
+class WindowCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "window"; }
+  std::string message(int) const override { return "the window cannot be opened"; }
+};
+const WindowCategory windowCategory;
+
+}  // namespace
+
+Error windowUnavailable(std::string message) {
+  return Error(std::move(message), std::error_code(1, windowCategory));
+}
+
+bool isWindowUnavailable(const Error& error) { return error.code() == std::error_code(1, windowCategory); }
+
 Error dialogCancelled() {
   return Error("dialog cancelled", std::make_error_code(std::errc::operation_canceled));
 }

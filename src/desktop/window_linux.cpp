@@ -1,6 +1,11 @@
 // The window on Linux: the instance lock here, the GTK window in the module
 // (gtk_module_linux.h), the bridge and the update's last step in between.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <thread>
 
 #include "desktop/gtk_loader_linux.h"
 #include "desktop/instance_lock_linux.h"
@@ -32,6 +37,18 @@ Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
       .closing = closeWindowBridge,
   };
   module->runWindow(pageAddress, (std::filesystem::path(dataDir) / kProfileFolder).string(), hooks);
+  return {};
+}
+
+Status openInDefaultBrowser(const std::string& address) {
+  const char* argv[] = {"xdg-open", address.c_str(), nullptr};
+  pid_t child = 0;
+  if (const int err = posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ);
+      err != 0) {
+    return fail(Error::system("start", "xdg-open", std::error_code(err, std::generic_category())));
+  }
+  // Reaped in the background: the browser may outlive the opener.
+  std::thread([child] { waitpid(child, nullptr, 0); }).detach();
   return {};
 }
 

@@ -2,14 +2,17 @@
 // controller, all on the thread that called launchWindow. Posted operations
 // reach that thread as a window message that runs the bridge's queue.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "desktop/webview2_windows.h"
 #include "desktop/window.h"
 #include "desktop/window_bridge.h"
 #include "desktop/window_messages.h"
+#include "desktop/window_windows.h"
 #include "platform/wide_text_windows.h"
 #include "update/update_install.h"
 
@@ -20,6 +23,13 @@ constexpr wchar_t kMutexName[] = L"Local\\CS2Kestrum";
 constexpr wchar_t kWindowClass[] = L"CS2KestrumWindow";
 constexpr wchar_t kProfileFolder[] = L"WebView2";
 constexpr UINT kRunPosted = WM_APP + 1;
+constexpr UINT_PTR kDeadlineTimer = 1;
+
+// How long the runtime may take to give us a web view. A runtime whose
+// browser process is blocked (by security software, say) never answers; the
+// user then gets the error box instead of an invisible process that holds
+// the instance lock.
+std::chrono::milliseconds webViewDeadline{30'000};
 
 // The web view of the open window; only touched on the window's thread.
 struct Page {
@@ -27,6 +37,9 @@ struct Page {
   webview2::Controller* controller = nullptr;
   webview2::WebView* webView = nullptr;
   bool settled = false;  // the runtime has answered, one way or the other
+  int environmentTries = 0;
+  bool closedWhileWaiting = false;  // the user closed the shown window early
+  std::filesystem::path profile;
 };
 Page page;
 
@@ -45,6 +58,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SIZE:
+      // A minimised window's page stops drawing and lets the runtime rest.
+      if (page.controller != nullptr) page.controller->put_IsVisible(w != SIZE_MINIMIZED);
       fitPage();
       return 0;
     case WM_MOVE:
@@ -98,10 +113,16 @@ class ControllerCreated final
     : public Callback<webview2::ControllerCompletedHandler, webview2::kControllerCompletedHandlerId> {
  public:
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, webview2::Controller* controller) override {
+    if (page.settled || page.window == nullptr) {  // the wait has given up
+      if (SUCCEEDED(result) && controller != nullptr) controller->Close();
+      return S_OK;
+    }
     page.settled = true;
     if (FAILED(result) || controller == nullptr) return S_OK;
     controller->AddRef();
     page.controller = controller;
+    // The user may have minimised the window while the runtime started.
+    controller->put_IsVisible(!IsIconic(page.window));
     if (FAILED(controller->get_CoreWebView2(&page.webView)) || page.webView == nullptr) {
       page.webView = nullptr;
       return S_OK;
@@ -117,12 +138,15 @@ class ControllerCreated final
   }
 };
 
+bool startEnvironment();
+
 class EnvironmentCreated final
     : public Callback<webview2::EnvironmentCompletedHandler, webview2::kEnvironmentCompletedHandlerId> {
  public:
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, webview2::Environment* environment) override {
+    if (page.settled || page.window == nullptr) return S_OK;  // the wait has given up
     if (FAILED(result) || environment == nullptr) {
-      page.settled = true;
+      if (!startEnvironment()) page.settled = true;
       return S_OK;
     }
     auto* handler = new ControllerCreated;
@@ -132,18 +156,41 @@ class EnvironmentCreated final
   }
 };
 
+// Asks the runtime for an environment, twice at most in all: a runtime that
+// is being updated or still starting may refuse once, at once or in its
+// answer. False when no try is left.
+bool startEnvironment() {
+  while (page.environmentTries < 2) {
+    ++page.environmentTries;
+    auto* handler = new EnvironmentCreated;
+    const HRESULT started = webview2::createEnvironment(page.profile.c_str(), handler);
+    handler->Release();
+    if (SUCCEEDED(started)) return true;
+  }
+  return false;
+}
+
 // Creates the web view in page.window, running the thread's messages until
-// the runtime has answered; false when it could not.
+// the runtime has answered or the deadline has passed; false when it could
+// not.
 bool createWebView(const std::filesystem::path& profile) {
-  auto* handler = new EnvironmentCreated;
-  const HRESULT started = webview2::createEnvironment(profile.c_str(), handler);
-  handler->Release();
-  if (FAILED(started)) return false;
+  page.profile = profile;
+  if (!startEnvironment()) return false;
+  SetTimer(page.window, kDeadlineTimer, static_cast<UINT>(webViewDeadline.count()), nullptr);
   MSG message;
-  while (!page.settled && GetMessageW(&message, nullptr, 0, 0) > 0) {
+  while (!page.settled) {
+    if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+      page.closedWhileWaiting = true;
+      break;
+    }
+    if (message.message == WM_TIMER && message.hwnd == page.window && message.wParam == kDeadlineTimer) {
+      page.settled = true;
+      break;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  KillTimer(page.window, kDeadlineTimer);
   return page.webView != nullptr;
 }
 
@@ -185,19 +232,25 @@ Status runWindow(const std::string& pageAddress, const std::string& dataDir,
   const int y = (std::max)(0, (GetSystemMetrics(SM_CYSCREEN) - kInitialHeight) / 2);
   page.window = CreateWindowExW(0, kWindowClass, wideFromUtf8(kWindowTitle).c_str(), WS_OVERLAPPEDWINDOW, x,
                                 y, kInitialWidth, kInitialHeight, nullptr, nullptr, instance, nullptr);
+  // Shown at once, plain, while the runtime starts: a start that takes long
+  // is then visibly under way.
+  if (page.window != nullptr) ShowWindow(page.window, SW_SHOWMAXIMIZED);  // 3
   if (page.window == nullptr || !createWebView(std::filesystem::path(wideFromUtf8(dataDir)) / kProfileFolder)) {
+    // Gone before the error box shows; destroyWebView forgets the handle.
+    const HWND shown = page.window;
+    const bool closedByUser = page.closedWhileWaiting;
     destroyWebView();
-    if (page.window != nullptr) DestroyWindow(page.window);
+    if (shown != nullptr && IsWindow(shown)) DestroyWindow(shown);
     MSG message;  // the quit posted by that destruction is not this loop's
     PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     UnregisterClassW(kWindowClass, instance);
-    return fail(std::string(kNoWebView));
+    if (closedByUser) return {};
+    return fail(windowUnavailable(std::string(kNoWebView)));
   }
   const HWND window = page.window;
   openWindowBridge([window] { PostMessageW(window, kRunPosted, 0, 0); },
                    [window] { DestroyWindow(window); });
 
-  ShowWindow(window, SW_SHOWMAXIMIZED);  // 3
   page.webView->Navigate(wideFromUtf8(pageAddress).c_str());
   finishInstalledUpdate(cleanupDir, readyEvent);
 
@@ -214,6 +267,20 @@ Status runWindow(const std::string& pageAddress, const std::string& dataDir,
 }
 
 }  // namespace
+
+void setWebViewDeadline(std::chrono::milliseconds limit) { webViewDeadline = limit; }
+
+Status openInDefaultBrowser(const std::string& address) {
+  // The shell may hand the address to a handler that lives in COM.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", wideFromUtf8(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (SUCCEEDED(com)) CoUninitialize();
+  if (result <= 32) {
+    return fail(Error::system("open", address, std::error_code(static_cast<int>(result), std::system_category())));
+  }
+  return {};
+}
 
 Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
                     const std::string& readyEvent, const std::string& cleanupDir) {

@@ -2,6 +2,7 @@
 
 #include "base/standard_output.h"
 #include "desktop/error_box.h"
+#include "desktop/window.h"
 #include "main/parse_mode.h"
 #include "service/service.h"
 #include "update/update_install.h"
@@ -39,7 +40,13 @@ int runProgram(std::span<const std::string> args) {
     std::fputs(usageText().c_str(), stderr);
     return flags.error().help ? 0 : 2;
   }
-  if (auto status = run(*flags); !status) {
+  Status status = run(*flags);
+  if (!status && isWindowUnavailable(status.error())) {
+    // The error box itself offers the browser instead of the window.
+    if (!offerBrowserInstead(status.error().message())) return 1;
+    status = serveInDefaultBrowser(flags->data);
+  }
+  if (!status) {
     showError(status.error().message());
     return 1;
   }

@@ -25,7 +25,10 @@ Mode chooseMode(const Flags& flags);
 Status run(const Flags& flags);
 
 // The whole program after its arguments have been turned into UTF-8: parses
-// them, runs the chosen mode, and shows a failure in the error box. Returns
+// them, runs the chosen mode, and shows a failure in the error box. When the
+// window cannot be opened, the box offers the browser instead; taken, the
+// page is served as in the browser mode and opened in the default browser.
+// Returns
 // the exit code: 0 done (or the usage asked for with -h), 1 the mode failed,
 // 2 the command line was wrong (complaint and usage on standard error).
 int runProgram(std::span<const std::string> args);

@@ -50,8 +50,9 @@ struct gateAnswer {
   std::string contentType;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
-  // Run once the answer has been written out to the client, if set.
-  std::function<void()> afterSent;
+  // Run once, if set, when the server is done with the answer: after it
+  // was written out to the client, or after writing it failed.
+  std::function<void()> afterAnswer;
 };
 
 // The largest command body the gate reads.
@@ -94,5 +95,12 @@ struct App {
 
 // Asks the program to end after an update helper has been started.
 void requestUpdateExit();
+
+// The answer of "/api/install-update": the result as the gate writes it,
+// and, when it answered `installing` true without an error, `exit` arranged
+// to run once on a timer thread 250 ms after the server is done with the
+// answer, whether or not it reached the page (the helper is running and
+// waits for this process to end). The gate passes requestUpdateExit.
+gateAnswer installUpdateAnswer(apiResult result, std::function<void()> exit);
 
 }  // namespace kestrum

@@ -30,9 +30,16 @@ void addSecurityHeaders(gateAnswer& answer) {
   answer.headers.emplace_back("Content-Security-Policy", std::string(kContentSecurityPolicy));
 }
 
-gateAnswer pageFile(const std::string& path) {
-  const embeddedFile* file = findPageFile(path);
+// A static file server's answers: the file for GET and HEAD, 404 for a
+// missing one, 405 for any other method.
+gateAnswer pageFile(const gateRequest& request) {
+  const embeddedFile* file = findPageFile(request.path);
   if (file == nullptr) return plainText(404, "not found");
+  if (request.method != "GET" && request.method != "HEAD") {
+    gateAnswer refused = plainText(405, "method not allowed");
+    refused.headers.emplace_back("Allow", "GET, HEAD");
+    return refused;
+  }
   gateAnswer answer;
   answer.contentType = std::string(contentTypeOf(file->name));
   answer.body = std::string(file->content);
@@ -59,7 +66,7 @@ gateAnswer App::handle(const gateRequest& request) {
   if (request.host != host) return plainText(403, "Local application only");
 
   gateAnswer answer = [&] {
-    if (!request.path.starts_with("/api/")) return pageFile(request.path);
+    if (!request.path.starts_with("/api/")) return pageFile(request);
 
     const bool keyMatches = request.key && *request.key == key;
     const bool originMatches = request.origin.empty() || request.origin == "http://" + host;
@@ -87,21 +94,26 @@ gateAnswer App::handle(const gateRequest& request) {
     const bool install = request.path == "/api/install-update";
     if (install || request.path == "/api/check-update") {
       apiResult result = updateAction(request.context, install, body->Version);
-      const bool exitAfterAnswer = install && !result.error && result.answer.isTrue("installing");
-      gateAnswer written = commandAnswer(std::move(result));
-      if (exitAfterAnswer) {
-        written.afterSent = [] {
-          std::thread([] {
-            std::this_thread::sleep_for(kUpdateExitDelay);
-            requestUpdateExit();
-          }).detach();
-        };
-      }
-      return written;
+      if (install) return installUpdateAnswer(std::move(result), requestUpdateExit);
+      return commandAnswer(std::move(result));
     }
     return commandAnswer(dispatch(request.path, *body));
   }();
   addSecurityHeaders(answer);
+  return answer;
+}
+
+gateAnswer installUpdateAnswer(apiResult result, std::function<void()> exit) {
+  const bool installing = !result.error && result.answer.isTrue("installing");
+  gateAnswer answer = commandAnswer(std::move(result));
+  if (installing) {
+    answer.afterAnswer = [exit = std::move(exit)] {
+      std::thread([exit] {
+        std::this_thread::sleep_for(kUpdateExitDelay);
+        exit();
+      }).detach();
+    };
+  }
   return answer;
 }
 

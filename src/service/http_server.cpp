@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "service/socket_io.h"
 
@@ -21,27 +22,56 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kHeaderTime = std::chrono::seconds(4);
 
 // The connection the current thread serves: its socket, for the request's
-// context, and the step the handler asks for once the answer is out. It
-// lives on the serving thread's stack; the thread-local is a plain pointer
-// because MinGW may run a thread-local object's destructor after its
-// storage is gone (a detached thread's exit then crashed).
+// context; the step the handler asks for once the answer is done with; and
+// whether the connection ends after this answer (its body was left unread).
+// It lives on the serving thread's stack; the thread-local is a plain
+// pointer because MinGW may run a thread-local object's destructor after
+// its storage is gone (a detached thread's exit then crashed).
 struct servedConnection {
   socketHandle socket{};
-  std::function<void()> afterAnswerSent;
+  std::function<void()> afterAnswer;
+  bool endAfterAnswer = false;
 };
 thread_local servedConnection* currentConnection = nullptr;
 
-// Starts a thread for every connection; shutdown() waits until all ended.
+// Counts the connection threads, so that the server's owner can wait until
+// none is left before the server goes away.
+class connectionCount {
+ public:
+  void started() {
+    std::lock_guard lock(mu_);
+    ++running_;
+  }
+  void ended() {
+    std::lock_guard lock(mu_);
+    if (--running_ == 0) noneLeft_.notify_all();
+  }
+  void waitUntilNoneLeft() {
+    std::unique_lock lock(mu_);
+    noneLeft_.wait(lock, [&] { return running_ == 0; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable noneLeft_;
+  size_t running_ = 0;
+};
+
+// Starts a thread for every connection. shutdown() does not wait for them:
+// closing must not wait for a handler in flight (the count does that for
+// the server's destructor).
 class threadPerConnection : public httplib::TaskQueue {
  public:
+  explicit threadPerConnection(connectionCount& count) : count_(count) {}
+
   void enqueue(std::function<void()> task) override {
-    {
-      std::lock_guard lock(mu_);
-      ++running_;
-    }
-    auto run = [this, task] {
+    count_.started();
+    // The queue itself goes away when serving ends; the thread keeps only
+    // the count, which lives as long as the server.
+    auto run = [&count = count_, task = std::move(task)]() mutable {
       task();
-      finished();
+      task = nullptr;
+      count.ended();
     };
     try {
       std::thread(run).detach();
@@ -50,20 +80,10 @@ class threadPerConnection : public httplib::TaskQueue {
     }
   }
 
-  void shutdown() override {
-    std::unique_lock lock(mu_);
-    allDone_.wait(lock, [&] { return running_ == 0; });
-  }
+  void shutdown() override {}
 
  private:
-  void finished() {
-    std::lock_guard lock(mu_);
-    if (--running_ == 0) allDone_.notify_all();
-  }
-
-  std::mutex mu_;
-  std::condition_variable allDone_;
-  size_t running_ = 0;
+  connectionCount& count_;
 };
 
 // A connection's byte stream. While a request's header is being read, every
@@ -156,6 +176,14 @@ class connectionStream : public httplib::Stream {
   size_t filled_ = 0;
 };
 
+// The methods the server has routes for; the library parses a few more.
+bool hasRoute(const std::string& method) {
+  for (const char* routed : {"GET", "HEAD", "OPTIONS", "POST", "PUT", "PATCH", "DELETE"}) {
+    if (method == routed) return true;
+  }
+  return false;
+}
+
 gateRequest gateRequestOf(const httplib::Request& req, std::string body) {
   gateRequest request;
   request.method = req.method;
@@ -174,7 +202,7 @@ gateRequest gateRequestOf(const httplib::Request& req, std::string body) {
 
 struct HttpServer::impl : httplib::Server {
   explicit impl(HttpServer::Handler answer) : answer_(std::move(answer)) {
-    new_task_queue = [] { return new threadPerConnection(); };
+    new_task_queue = [this] { return new threadPerConnection(connections_); };
     // Reads and writes are timed by the connection itself (the header only).
     set_read_timeout(0, 0);
     set_write_timeout(0, 0);
@@ -204,6 +232,17 @@ struct HttpServer::impl : httplib::Server {
     Patch(any, bounded);
     Delete(any, whole);
     Delete(any, bounded);
+    // Every other method the library parses (TRACE, CONNECT) has no route
+    // and would get the library's bare 400: it goes through the handler
+    // here, before routing. Its body is not read, so the connection ends
+    // after the answer.
+    set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (hasRoute(req.method)) return HandlerResponse::Unhandled;
+      respond(gateRequestOf(req, {}), res);
+      res.set_header("Connection", "close");
+      currentConnection->endAfterAnswer = true;
+      return HandlerResponse::Handled;
+    });
   }
 
   int bindLoopback() {
@@ -216,6 +255,8 @@ struct HttpServer::impl : httplib::Server {
     std::lock_guard lock(mu_);
     return closing_;
   }
+
+  void waitForConnections() { connections_.waitUntilNoneLeft(); }
 
   void cut() {
     {
@@ -238,7 +279,7 @@ struct HttpServer::impl : httplib::Server {
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name, value);
     res.set_content(answer.body, answer.contentType);
-    currentConnection->afterAnswerSent = std::move(answer.afterSent);
+    currentConnection->afterAnswer = std::move(answer.afterAnswer);
   }
 
   // Serves one connection's requests one after another. The first header
@@ -256,13 +297,15 @@ struct HttpServer::impl : httplib::Server {
     }
     clearSocketTimeouts(socket);
     sendWithoutDelay(socket);
-    servedConnection served{socket, {}};
+    servedConnection served{socket, {}, false};
     currentConnection = &served;
     connectionStream stream(socket);
     Clock::time_point deadline = Clock::now() + kHeaderTime;
     for (bool first = true;; first = false) {
       if (!first) {
         if (!stream.hasBuffered() && waitReadable(socket, -1) != waitResult::ready) break;
+        // A request already buffered is not served once closing has begun.
+        if (closing()) break;
         deadline = Clock::now() + kHeaderTime;
       }
       stream.readHeaderBy(deadline);
@@ -270,13 +313,11 @@ struct HttpServer::impl : httplib::Server {
       bool written = process_request(stream, false, clientCloses,
                                      [&](httplib::Request&) { stream.headerComplete(); });
       written = stream.flush() && written;
-      if (served.afterAnswerSent) {
-        auto after = std::move(served.afterAnswerSent);
-        served.afterAnswerSent = nullptr;
-        if (written) after();
-      }
+      // Run whether or not the answer reached the client: the step must not
+      // depend on a page that went away meanwhile.
+      if (auto after = std::exchange(served.afterAnswer, nullptr)) after();
       // A header that was late or malformed ends the connection.
-      if (!written || clientCloses || stream.readingHeader()) break;
+      if (!written || clientCloses || served.endAfterAnswer || stream.readingHeader()) break;
     }
     currentConnection = nullptr;
     {
@@ -289,14 +330,18 @@ struct HttpServer::impl : httplib::Server {
   }
 
   HttpServer::Handler answer_;
-  std::mutex mu_;  // guards closing_ and open_
+  connectionCount connections_;  // every connection's thread, until it ends
+  std::mutex mu_;                // guards closing_ and open_
   bool closing_ = false;
   std::set<socketHandle> open_;
 };
 
 HttpServer::HttpServer(std::unique_ptr<impl> state) : impl_(std::move(state)) {}
 
-HttpServer::~HttpServer() { impl_->cut(); }
+HttpServer::~HttpServer() {
+  impl_->cut();
+  impl_->waitForConnections();
+}
 
 Result<std::unique_ptr<HttpServer>> HttpServer::listenOnLoopback(Handler handler) {
   auto state = std::make_unique<impl>(std::move(handler));

@@ -5,8 +5,11 @@
 #include <sodium.h>
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/hex.h"
 #include "base/path_rules.h"
@@ -35,6 +38,16 @@ std::string absoluteScriptPath(const std::string& dataFolder) {
   std::error_code error;
   auto absolute = std::filesystem::absolute(toFsPath(script), error);
   return error ? script : fromFsPath(absolute);
+}
+
+// Never destroyed: a request still in a handler when the window closed goes
+// on using the App until the process ends. Held here rather than dropped, so
+// that a leak checker sees it as reachable.
+void keepUntilExit(std::unique_ptr<StartedService> service) {
+  static std::mutex& mu = *new std::mutex;
+  static auto& kept = *new std::vector<StartedService*>;
+  std::lock_guard lock(mu);
+  kept.push_back(service.release());
 }
 
 }  // namespace
@@ -74,6 +87,20 @@ Result<std::unique_ptr<StartedService>> StartedService::start(const std::string&
   return service;
 }
 
+Status serveWhileWindowIsOpen(std::unique_ptr<StartedService> service,
+                              const std::function<Status(StartedService&)>& window) {
+  StartedService& started = *service;
+  // Kept before serving begins, so that nothing of it is ever destroyed.
+  keepUntilExit(std::move(service));
+  std::thread serving([&started] {
+    if (Status served = started.serve(); !served) logServingFailure(served.error().message());
+  });
+  Status shown = window(started);
+  started.close();
+  serving.join();
+  return shown;
+}
+
 Status runService(bool serve, const std::string& dataDir, const std::string& readyEvent,
                   const std::string& cleanupDir) {
   KESTRUM_TRY_ASSIGN(auto service, StartedService::start(dataDir, serve));
@@ -83,14 +110,17 @@ Status runService(bool serve, const std::string& dataDir, const std::string& rea
     service->close();
     return served;
   }
-
-  std::thread serving([&service] {
-    if (Status served = service->serve(); !served) logServingFailure(served.error().message());
+  return serveWhileWindowIsOpen(std::move(service), [&](StartedService& started) {
+    return launchWindow(started.pageAddress(), started.dataFolder(), readyEvent, cleanupDir);
   });
-  Status window = launchWindow(service->pageAddress(), service->dataFolder(), readyEvent, cleanupDir);
+}
+
+Status serveInDefaultBrowser(const std::string& dataDir) {
+  KESTRUM_TRY_ASSIGN(auto service, StartedService::start(dataDir, true));
+  KESTRUM_TRY(openInDefaultBrowser(service->pageAddress()));
+  Status served = service->serve();
   service->close();
-  serving.join();
-  return window;
+  return served;
 }
 
 }  // namespace kestrum

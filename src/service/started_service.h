@@ -2,6 +2,7 @@
 // server, ready to serve. runService drives it; tests start it in-process.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ class StartedService {
   // "http://" + host + "/#" + key.
   std::string pageAddress() const { return "http://" + app_->host + "/#" + app_->key; }
 
-  // Serves until close(); see HttpServer::serve.
+  // Serves until close(); see HttpServer::serve and HttpServer::close.
   Status serve() { return server_->serve(); }
   void close() { server_->close(); }
 
@@ -38,5 +39,13 @@ class StartedService {
   std::unique_ptr<App> app_;
   std::unique_ptr<HttpServer> server_;
 };
+
+// Window mode after start-up: serves on a background thread while `window`
+// runs on the calling thread, then closes the server at once and returns
+// `window`'s result without waiting for requests still in a handler (see
+// runService in service.h for why that is safe). `service` is never
+// destroyed: those handlers use it until the process ends.
+Status serveWhileWindowIsOpen(std::unique_ptr<StartedService> service,
+                              const std::function<Status(StartedService&)>& window);
 
 }  // namespace kestrum

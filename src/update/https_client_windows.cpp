@@ -20,6 +20,7 @@
 
 #include "platform/wide_text_windows.h"
 #include "update/https_client.h"
+#include "update/https_session_windows.h"
 
 namespace kestrum {
 namespace {
@@ -141,8 +142,7 @@ class WinHttpExchange final : public HttpBody {
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
 
     Connection& c = *c_;
-    c.session = WinHttpOpen(L"CS2 Kestrum", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                            WINHTTP_NO_PROXY_BYPASS, 0);
+    c.session = openUpdateSession();
     if (!c.session) return fail(systemError(GetLastError()));
     c.connection = WinHttpConnect(c.session, host.c_str(), parts.nPort, 0);
     if (!c.connection) return fail(systemError(GetLastError()));
@@ -286,6 +286,14 @@ class WinHttpClient final : public HttpsClient {
 };
 
 }  // namespace
+
+HINTERNET openUpdateSession(OpenSession open) {
+  HINTERNET session = open(L"CS2 Kestrum", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                           WINHTTP_NO_PROXY_BYPASS, 0);
+  if (session != nullptr) return session;
+  return open(L"CS2 Kestrum", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+              WINHTTP_NO_PROXY_BYPASS, 0);
+}
 
 std::shared_ptr<HttpsClient> makeHttpsClient(const HttpsClientOptions& options) {
   return std::make_shared<WinHttpClient>(options);

@@ -1,5 +1,7 @@
 #include "update/update_install.h"
 
+#include <sodium.h>
+
 #include <chrono>
 #include <thread>
 
@@ -42,7 +44,7 @@ Status replaceAndStart(const updateSource& source, const std::string& target,
     KESTRUM_TRY(closed);
   }
 
-  const std::string eventName = readyEventName(staging);
+  KESTRUM_TRY_ASSIGN(const std::string eventName, readyEventName(staging));
   KESTRUM_TRY_ASSIGN(std::unique_ptr<ReadyEvent> ready, ReadyEvent::create(eventName, staging));
 
   const std::string backup = joinPath(staging, "previous.exe");
@@ -73,8 +75,19 @@ Status replaceAndStart(const updateSource& source, const std::string& target,
 
 }  // namespace
 
-std::string readyEventName(const std::string& stagingDir) {
-  return std::string(readyEventPrefix) + lastElement(stagingDir);
+Result<std::string> readyEventName(const std::string& stagingDir) {
+  // The staging folder's number is only 32 bits and can be read from the
+  // folder listing; the name must not be guessable ahead of the helper.
+  if (sodium_init() < 0) return fail("random numbers are not available");
+  unsigned char random[16];
+  randombytes_buf(random, sizeof random);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name = std::string(readyEventPrefix) + lastElement(stagingDir) + "-";
+  for (unsigned char byte : random) {
+    name.push_back(kDigits[byte >> 4]);
+    name.push_back(kDigits[byte & 0xF]);
+  }
+  return name;
 }
 
 bool validUpdateDirectory(const std::string& folder, const std::string& executable) {
@@ -119,8 +132,14 @@ Status installPreparedUpdate(const std::string& target, std::uint64_t parent,
 }
 
 void finishInstalledUpdate(const std::string& cleanupDir, const std::string& readyEvent) {
-  Result<std::string> self = ownExecutablePath();
-  if (readyEvent.starts_with(readyEventPrefix) && self) signalReadyEvent(readyEvent, *self);
+  finishInstalledUpdateAs(ownExecutablePath(), cleanupDir, readyEvent);
+}
+
+void finishInstalledUpdateAs(const Result<std::string>& self, const std::string& cleanupDir,
+                             const std::string& readyEvent) {
+  // The signal comes first and needs no path of ours: without it the helper
+  // would take a working new version for a failed one.
+  if (readyEvent.starts_with(readyEventPrefix)) signalReadyEvent(readyEvent);
   if (!self || !validUpdateDirectory(cleanupDir, *self)) return;
 
   // The helper may still be running from "updater.exe"; once that file can

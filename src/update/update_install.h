@@ -45,6 +45,11 @@ Status installPreparedUpdateWith(const std::optional<updateSource>& source,
 // update's leftovers in the background. Does nothing when both are empty.
 void finishInstalledUpdate(const std::string& cleanupDir, const std::string& readyEvent);
 
+// finishInstalledUpdate with the program's own executable path given
+// (`self`, a failure when it could not be found). For tests.
+void finishInstalledUpdateAs(const Result<std::string>& self, const std::string& cleanupDir,
+                             const std::string& readyEvent);
+
 // True when `folder` is absolute, sits in the same folder as `executable`
 // (letter case aside) and its name starts with ".kestrum-update-".
 bool validUpdateDirectory(const std::string& folder, const std::string& executable);

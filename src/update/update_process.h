@@ -17,7 +17,7 @@
 namespace kestrum {
 
 // The ready event's name starts with this, followed by the staging folder's
-// own name.
+// own name, "-" and 128 random bits as 32 lower-case hexadecimal digits.
 inline constexpr std::string_view readyEventPrefix = "Local\\CS2KestrumReady-";
 
 inline constexpr std::string_view windowNotOpened = "окно Kestrum не открылось";
@@ -44,6 +44,8 @@ Status replaceUpdateFile(const std::string& source, const std::string& target);
 class ReadyEvent {
  public:
   // `name` as readyEventName forms it; `stagingDir` is the staging folder.
+  // Fails when an event (or pipe) of that name already exists: one that
+  // someone else made, perhaps already set, must never count as the signal.
   static Result<std::unique_ptr<ReadyEvent>> create(const std::string& name,
                                                     const std::string& stagingDir);
   virtual ~ReadyEvent() = default;
@@ -56,12 +58,13 @@ class ReadyEvent {
                                         std::chrono::milliseconds limit) = 0;
 };
 
-// "Local\CS2KestrumReady-" + the staging folder's own name.
-std::string readyEventName(const std::string& stagingDir);
+// A fresh ready event name for the staging folder `stagingDir`; fails only
+// when the system's random source does.
+Result<std::string> readyEventName(const std::string& stagingDir);
 
-// Sets the ready event `name` of the update that staged in a folder beside
-// `ownExecutable`. Failures are ignored: the helper then restores the
-// previous version.
-void signalReadyEvent(const std::string& name, const std::string& ownExecutable);
+// Sets the ready event `name` (on Linux the named pipe of that staging
+// folder beside the own executable). Failures are ignored: the helper then
+// restores the previous version.
+void signalReadyEvent(const std::string& name);
 
 }  // namespace kestrum

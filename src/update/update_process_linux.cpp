@@ -176,10 +176,18 @@ Result<std::unique_ptr<ReadyEvent>> ReadyEvent::create(const std::string& name,
   return std::unique_ptr<ReadyEvent>(new PipeReadyEvent(path, fd));
 }
 
-void signalReadyEvent(const std::string& name, const std::string& ownExecutable) {
-  const std::string staging = name.substr(readyEventPrefix.size());
+void signalReadyEvent(const std::string& name) {
+  // The name holds the staging folder's own name and, after a "-", 32 random
+  // digits (a helper of an older version gives the folder's name alone); the
+  // pipe lives in that folder beside the executable.
+  std::string staging = name.substr(readyEventPrefix.size());
+  if (const size_t dash = staging.rfind('-'); dash != std::string::npos && staging.size() - dash == 33) {
+    staging.resize(dash);
+  }
   if (!staging.starts_with(stagingPrefix) || staging.find('/') != std::string::npos) return;
-  const std::string path = joinPath(joinPath(parentFolder(ownExecutable), staging), readyPipeName);
+  const Result<std::string> self = ownExecutablePath();
+  if (!self) return;
+  const std::string path = joinPath(joinPath(parentFolder(*self), staging), readyPipeName);
   // Non-blocking: without a reader (no helper waits) the open fails at once.
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;

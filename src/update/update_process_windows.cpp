@@ -10,6 +10,9 @@
 namespace kestrum {
 namespace {
 
+constexpr int kMoveTries = 9;
+constexpr std::chrono::milliseconds kMovePause{250};
+
 Error systemError(std::string_view op, const std::string& what) {
   return Error::system(op, what, lastWindowsError());
 }
@@ -117,21 +120,35 @@ Status replaceUpdateFile(const std::string& source, const std::string& target) {
   if (source.find('\0') != std::string::npos || target.find('\0') != std::string::npos) {
     return fail(Error::system("move", source, std::make_error_code(std::errc::invalid_argument)));
   }
-  if (!MoveFileExW(wideFromUtf8(source).c_str(), wideFromUtf8(target).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return fail(systemError("move", source));
+  const std::wstring from = wideFromUtf8(source), to = wideFromUtf8(target);
+  // A virus scanner opens a fresh executable for a moment, and the move
+  // fails while it looks (a sharing violation, or access denied on the
+  // target); a few tries over about two seconds outlast a scan.
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      error == ERROR_ACCESS_DENIED;
+    if (!held || attempt == kMoveTries) {
+      return fail(Error::system("move", source, std::error_code(static_cast<int>(error), std::system_category())));
+    }
+    Sleep(static_cast<DWORD>(kMovePause.count()));
   }
-  return {};
 }
 
 Result<std::unique_ptr<ReadyEvent>> ReadyEvent::create(const std::string& name, const std::string&) {
   // Manual reset, not signalled: a signal given before the wait stays seen.
   const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, wideFromUtf8(name).c_str());
   if (event == nullptr) return fail(systemError("create the event", name));
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(event);
+    return fail(Error::system("create the event", name,
+                              std::error_code(ERROR_ALREADY_EXISTS, std::system_category())));
+  }
   return std::unique_ptr<ReadyEvent>(new NamedReadyEvent(event));
 }
 
-void signalReadyEvent(const std::string& name, const std::string&) {
+void signalReadyEvent(const std::string& name) {
   const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, wideFromUtf8(name).c_str());
   if (event == nullptr) return;
   SetEvent(event);

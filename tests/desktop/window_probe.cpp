@@ -3,9 +3,12 @@
 //                                               file named "close" appears in
 //                                               the data folder
 //   window_probe -error <message>               the error box alone
+// On Windows KESTRUM_PROBE_DEADLINE_MS, when set, shortens the wait for the
+// WebView2 runtime.
 // A failure is shown with showError and ends with exit code 1, as the
 // program does.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -13,6 +16,9 @@
 
 #include "desktop/error_box.h"
 #include "desktop/window.h"
+#ifdef _WIN32
+#include "desktop/window_windows.h"
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // GTK and WebKit keep much of what they allocate until the process ends; the
@@ -42,6 +48,11 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
+#ifdef _WIN32
+  if (const char* deadline = std::getenv("KESTRUM_PROBE_DEADLINE_MS")) {
+    kestrum::setWebViewDeadline(std::chrono::milliseconds(std::atoll(deadline)));
+  }
+#endif
   auto status = kestrum::launchWindow(argv[1], argv[2], "", "");
   {
     std::lock_guard lock(mutex);

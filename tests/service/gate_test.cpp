@@ -69,6 +69,9 @@ struct Row {
   httplib::Headers headers;  // "{HOST}" and "{PORT}" are filled in
   int status;
   std::string answer;  // the whole body, or with a leading '~' a part of it
+  // The HTTP library refused the request line itself: no step of the gate
+  // ran, not even the Host test.
+  bool refusedByLibrary = false;
 };
 
 TEST_F(Gate, AnswersEveryRefusalAndFailureAsTheTableSays) {
@@ -125,6 +128,19 @@ TEST_F(Gate, AnswersEveryRefusalAndFailureAsTheTableSays) {
        R"({"enabled":false,"version":"1.0.0"})" "\n"},
       {"update install without a source", "POST", "/api/install-update", R"({"version":"9.9.9"})", {},
        200, R"({"enabled":false,"version":"1.0.0"})" "\n"},
+
+      // Every method the HTTP library parses takes the same steps.
+      {"TRACE under localhost", "TRACE", "/", "", {{"Host", "localhost:{PORT}"}}, 403, local},
+      {"TRACE of the page", "TRACE", "/", "", {}, 405, "method not allowed\n"},
+      {"TRACE of a missing file", "TRACE", "/missing.js", "", {}, 404, "not found\n"},
+      {"TRACE without a key", "TRACE", "/api/sessions", "", {{"X-Kestrum-Key", ""}}, 403, "Forbidden\n"},
+      {"TRACE of the API", "TRACE", "/api/sessions", "", {}, 400, unreadable},
+      {"CONNECT under localhost", "CONNECT", "127.0.0.1:443", "", {{"Host", "localhost:{PORT}"}}, 403, local},
+      {"CONNECT to an address", "CONNECT", "127.0.0.1:443", "", {}, 404, "not found\n"},
+      {"CONNECT of the API with a body", "CONNECT", "/api/session", "{}", {}, 400, unreadable},
+      {"POST of the page", "POST", "/", "{}", {}, 405, "method not allowed\n"},
+      {"OPTIONS of a page file", "OPTIONS", "/index.html", "", {}, 405, "method not allowed\n"},
+      {"an unknown method word", "PROPFIND", "/", "", {}, 400, "", true},
 
       // The dispatcher's lookups, in their order.
       {"unknown session", "POST", "/api/sources", R"({"session":"0009"})", {}, 400,
@@ -186,17 +202,24 @@ TEST_F(Gate, AnswersEveryRefusalAndFailureAsTheTableSays) {
     }
     Reply reply = service.send(row.method, row.path, fill(row.body, values), headers);
     EXPECT_EQ(reply.status, row.status);
-    if (row.answer.starts_with('~')) {
+    if (row.method == "CONNECT") {
+      // The client reads no body after CONNECT (it would be a tunnel's):
+      // its length stands for it.
+      EXPECT_EQ(reply.header("Content-Length"), std::to_string(row.answer.size()));
+    } else if (row.answer.starts_with('~')) {
       EXPECT_NE(reply.body.find(row.answer.substr(1)), std::string::npos) << reply.body;
     } else {
       EXPECT_EQ(reply.body, row.answer);
     }
     // The security headers on everything past the Host test, and only there.
-    const bool passedHost = reply.body != local;
+    const bool passedHost = row.answer != local && !row.refusedByLibrary;
     EXPECT_EQ(reply.header("Cache-Control"), passedHost ? "no-store" : "");
     EXPECT_EQ(reply.header("X-Content-Type-Options"), passedHost ? "nosniff" : "");
     EXPECT_EQ(reply.header("Content-Security-Policy").empty(), !passedHost);
-    if (row.path.starts_with("/api/") && reply.status != 403) {
+    EXPECT_EQ(reply.header("Allow"), reply.status == 405 ? "GET, HEAD" : "");
+    if (row.refusedByLibrary) {
+      EXPECT_EQ(reply.header("Content-Type"), "");
+    } else if (row.path.starts_with("/api/") && reply.status != 403) {
       EXPECT_EQ(reply.header("Content-Type"), "application/json; charset=utf-8");
     } else if (reply.status >= 400) {
       EXPECT_EQ(reply.header("Content-Type"), "text/plain; charset=utf-8");

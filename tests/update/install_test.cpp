@@ -12,6 +12,7 @@
 #include "release_signing.h"
 #include "temp_folder.h"
 #include "update/update_install.h"
+#include "update/update_process.h"
 #include "update/update_staging.h"
 #include "update_stand_in.h"
 
@@ -115,8 +116,10 @@ TEST_F(Install, TheNewVersionReplacesTheOldOne) {
   EXPECT_EQ(r.run.exitCode, 0) << r.message;
   EXPECT_EQ(r.message, "");
   EXPECT_EQ(readFile(target_), newVersion_);
-  EXPECT_EQ(readFile(log_), "new " + cleanupArgs() +
-                                " -update-ready-event Local\\CS2KestrumReady-.kestrum-update-7\n");
+  const std::string log = readFile(log_);
+  const std::string eventArg = " -update-ready-event Local\\CS2KestrumReady-.kestrum-update-7-";
+  EXPECT_TRUE(log.starts_with("new " + cleanupArgs() + eventArg)) << log;
+  EXPECT_EQ(log.size(), ("new " + cleanupArgs() + eventArg).size() + 32 + 1) << log;
   EXPECT_LT(r.run.took, 10s);
   EXPECT_TRUE(stagingGone());
 }
@@ -238,6 +241,26 @@ TEST_F(Install, TheHelperGetsAHandleOnTheOldProgram) {
       << noted;
   EXPECT_TRUE(noted.ends_with(" -data data folder (process)\n")) << noted;
   EXPECT_EQ(readFile(staging_ / "updater.exe"), newVersion_);
+}
+
+TEST(ReadyEvent, NamesCarry128RandomBitsAndAnExistingOneIsRefused) {
+  TempFolder temp;
+  const fs::path staging = temp / ".kestrum-update-42";
+  fs::create_directories(staging);
+  const Result<std::string> first = readyEventName(fromFsPath(staging));
+  const Result<std::string> second = readyEventName(fromFsPath(staging));
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  const std::string start = "Local\\CS2KestrumReady-.kestrum-update-42-";
+  ASSERT_TRUE(first->starts_with(start)) << *first;
+  const std::string random = first->substr(start.size());
+  EXPECT_EQ(random.size(), 32u) << *first;
+  EXPECT_EQ(random.find_first_not_of("0123456789abcdef"), std::string::npos) << *first;
+
+  // Someone else's event of that name, perhaps already set, is no signal.
+  auto made = ReadyEvent::create(*first, fromFsPath(staging));
+  ASSERT_TRUE(made) << made.error().message();
+  EXPECT_FALSE(ReadyEvent::create(*first, fromFsPath(staging)));
 }
 
 TEST_F(Install, FinishingDoesNothingOutsideAStagingFolderBesideTheProgram) {
