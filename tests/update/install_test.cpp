@@ -176,6 +176,9 @@ TEST_F(Install, ChangedStagedFilesAreRefusedAndThePreviousVersionStarts) {
       {"executable missing", [&] { fs::remove(staging_ / "downloaded.exe"); }, ""},
   };
   for (const Case& c : cases) {
+    // A folder of its own per case: the previous version started by the case
+    // before may still be removing what it believes is its own staging folder.
+    staging_ = temp_ / (".kestrum-update-7" + std::to_string(&c - cases));
     fs::create_directories(staging_);
     if (!fs::exists(staging_ / "updater.exe")) fs::copy_file(KESTRUM_UPDATE_HELPER, staging_ / "updater.exe");
     stage(newVersion_, "1.2.3");
