@@ -355,25 +355,13 @@ bool Reader::enter() {
   return true;
 }
 
-bool Reader::nextItem(size_t index, bool& more) {
-  skipSpace();
-  if (p_ < end_ && *p_ == ']') {
-    ++p_;
-    --depth_;
-    more = false;
-    return true;
-  }
-  if (index > 0) {
-    if (p_ >= end_ || *p_ != ',') return unexpected();
-    ++p_;
-  }
-  more = true;
-  return true;
-}
+bool Reader::nextItem(size_t index, bool& more) { return nextOrClose(']', index, more); }
 
-bool Reader::memberSeparator(size_t index, bool& more) {
+bool Reader::memberSeparator(size_t index, bool& more) { return nextOrClose('}', index, more); }
+
+bool Reader::nextOrClose(char close, size_t index, bool& more) {
   skipSpace();
-  if (p_ < end_ && *p_ == '}') {
+  if (p_ < end_ && *p_ == close) {
     ++p_;
     --depth_;
     more = false;

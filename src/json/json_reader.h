@@ -106,6 +106,8 @@ class Reader {
   bool enter();
   // Takes the ',' before a member (after the first) or the closing '}'.
   bool memberSeparator(size_t index, bool& more);
+  // Either the container's closing character, or a comma before every item but the first.
+  bool nextOrClose(char close, size_t index, bool& more);
   // Takes the ':' after a member's name.
   bool nameSeparator();
   bool syntaxError(std::string_view what);
