@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         if (!status) result = status.error().message();
       }));
       analysed = std::min(analysed, millisecondsOf([&] {
-        const auto demo = kestrum::analyzeDemo("bench", file, file);
+        const auto demo = kestrum::analyzeDemo({.ID = "bench", .Name = file, .Path = file});
         result = demo ? std::to_string(demo->Moments.size()) + " moments" : demo.error().message();
       }));
     }

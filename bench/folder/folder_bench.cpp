@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "library/sources.h"
 #include "storage/catalog.h"
 
@@ -37,7 +38,7 @@ struct Round {
 Round analyse(const std::vector<Source>& sources, const fs::path& data, size_t clients) {
   Round round;
   fs::remove_all(data);
-  auto catalog = newCatalog(data);
+  auto catalog = newCatalog(data, &analyzeDemo);
   if (!catalog) {
     std::fprintf(stderr, "catalog: %s\n", catalog.error().message().c_str());
     round.failed = static_cast<int>(sources.size());
@@ -51,7 +52,7 @@ Round analyse(const std::vector<Source>& sources, const fs::path& data, size_t c
     threads.emplace_back([&, c] {
       for (size_t i = c; i < sources.size(); i += clients) {
         const Source& s = sources[i];
-        if (!(*catalog)->read(s.ID, s.Name, s.Path)) ++failed[c];
+        if (!(*catalog)->read(s)) ++failed[c];
       }
     });
   }

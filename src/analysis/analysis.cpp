@@ -13,13 +13,12 @@ constexpr const char* kParseFailed = "Не удалось разобрать з�
 
 }  // namespace
 
-Result<Demo> analyzeWith(const std::string& id, const std::string& name, const std::string& path,
-                         const ParseFn& parse) {
-  matchTracker tracker(Source{.ID = id, .Name = name, .Path = path});
+Result<Demo> analyzeWith(const Source& source, const ParseFn& parse) {
+  matchTracker tracker(source);
   // A handler or the parser itself may throw; that ends this analysis only,
   // as its error, and never reaches the caller as an exception.
   try {
-    KESTRUM_TRY(parse(path, dem::Settings{}, [&](dem::Parser& p) { tracker.attach(p); }));
+    KESTRUM_TRY(parse(source.Path, dem::Settings{}, [&](dem::Parser& p) { tracker.attach(p); }));
   } catch (const std::exception& e) {
     return fail(std::string(kParseFailed) + e.what());
   } catch (...) {
@@ -31,5 +30,7 @@ Result<Demo> analyzeWith(const std::string& id, const std::string& name, const s
   finishDemo(demo, tracker.teamNames());
   return std::move(demo);
 }
+
+Result<Demo> analyzeDemo(const Source& source) { return analyzeWith(source, dem::parseFile); }
 
 }  // namespace kestrum

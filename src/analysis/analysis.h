@@ -18,8 +18,9 @@ namespace kestrum {
 // parse demo: ..."), which pass unchanged:
 //   "В записи не найдено законченных раундов матча." — no counted round end;
 //   "Не удалось разобрать запись: <text>" — a failure raised during the parse.
-// `id` and `name` go into the Demo as given; `path` is the file to read.
-Result<Demo> analyzeDemo(const std::string& id, const std::string& name, const std::string& path);
+// The ID and Name of `source` go into the Demo as given; its Path is the
+// file to read.
+Result<Demo> analyzeDemo(const Source& source);
 
 // The parser entry analyzeDemo runs; dem::parseFile in the product. Tests
 // hand in a scripted event source of the same shape.
@@ -27,7 +28,6 @@ using ParseFn =
     std::function<Status(const std::string& path, const dem::Settings&, const dem::SetupFn&)>;
 
 // analyzeDemo over any parser entry.
-Result<Demo> analyzeWith(const std::string& id, const std::string& name, const std::string& path,
-                         const ParseFn& parse);
+Result<Demo> analyzeWith(const Source& source, const ParseFn& parse);
 
 }  // namespace kestrum

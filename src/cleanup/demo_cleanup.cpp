@@ -66,8 +66,8 @@ Result<cleanupAnswer> demoCleanup::run(const std::string& folder, bool confirm,
   if (confirm && (token.empty() || token != plan.token)) {
     return fail(std::string(kCleanupTokenMissing));
   }
-  // A token serves once: from here on no plan is pending unless a preview
-  // stores a new one, whatever happens.
+  // A token serves once: from here on no plan is pending unless a new plan
+  // is stored, whatever happens.
   const cleanupPlan earlier = std::exchange(plan, cleanupPlan{});
 
   auto opened = CleanupFolder::open(folder);

@@ -1,10 +1,10 @@
 // Planned deletion of the demo files directly in the CS2 demo folder, in two
-// steps: a preview lists the files and hands out a one-time token; a
+// steps: a plan lists the files and hands out a one-time token; a
 // confirmation that brings the token back deletes exactly the listed files,
 // and only when the folder and every listed file are unchanged since.
 //
 // Threading: one demoCleanup is shared by every request thread; `mu` is
-// held for a whole preview or confirmation, deletions included.
+// held for a whole planning or confirmation, deletions included.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +31,12 @@ inline constexpr std::string_view kCleanupListChanged =
 // The pending plan, in memory only. An empty token means none is pending.
 struct cleanupPlan {
   std::string token;
-  std::string folder;            // the path exactly as the preview was given it
-  FileFacts info;                // the folder's own facts at preview time
+  std::string folder;            // the path exactly as the plan was given it
+  FileFacts info;                // the folder's own facts at planning time
   std::vector<FileFacts> files;  // every listed demo, in listing order
 };
 
-// The answer of a preview (folder, files, token) or of a confirmation
+// The answer of a plan (folder, files, token) or of a confirmation
 // (deleted, failed); `confirmation` tells which members apply.
 struct cleanupAnswer {
   bool confirmation = false;
@@ -58,8 +58,9 @@ std::string newCleanupToken();
 
 class demoCleanup {
  public:
-  // Previews (confirm false; the token is ignored) or confirms the plan
-  // whose token is given, for `folder`.
+  // Makes a new plan (confirm false; the token is ignored) or confirms the
+  // plan whose token is given, for `folder`. "/api/demo-cleanup-preview" is
+  // the page's name for the first.
   Result<cleanupAnswer> run(const std::string& folder, bool confirm, const std::string& token);
 
   // Tests only: called with each file's name after the whole list has been

@@ -10,10 +10,12 @@
 namespace kestrum {
 
 // Opens the window on the page address and runs its message loop on the
-// calling thread until the window closes. Fails when another instance is
-// open or the window cannot be created.
+// calling thread until the window closes. `shown`, when set, runs once on
+// that thread as soon as the window shows the page (the service finishes an
+// installed update there). Fails when another instance is open or the
+// window cannot be created.
 Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
-                    const std::string& readyEvent, const std::string& cleanupDir);
+                    const std::function<void()>& shown);
 
 // One native dialog, run on the window's thread: the chosen path, or
 // dialogCancelled() when the user cancelled.

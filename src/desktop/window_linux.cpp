@@ -1,5 +1,5 @@
 // The window on Linux: the instance lock here, the GTK window in the module
-// (gtk_module_linux.h), the bridge and the update's last step in between.
+// (gtk_module_linux.h), the bridge and the caller's shown hook in between.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +12,6 @@
 #include "desktop/window.h"
 #include "desktop/window_bridge.h"
 #include "desktop/window_messages.h"
-#include "update/update_install.h"
 
 namespace kestrum {
 namespace {
@@ -24,7 +23,7 @@ constexpr char kProfileFolder[] = "WebKitGTK";
 }  // namespace
 
 Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
-                    const std::string& readyEvent, const std::string& cleanupDir) {
+                    const std::function<void()>& shown) {
   InstanceLock lock;
   KESTRUM_TRY(lock.take());
   KESTRUM_TRY_ASSIGN(const gtk::Module* module, gtkModule());
@@ -33,7 +32,9 @@ Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
   const gtk::WindowHooks hooks{
       .opened = openWindowBridge,
       .runPosted = runPostedOperations,
-      .shown = [&] { finishInstalledUpdate(cleanupDir, readyEvent); },
+      .shown = [&] {
+        if (shown) shown();
+      },
       .closing = closeWindowBridge,
   };
   module->runWindow(pageAddress, (std::filesystem::path(dataDir) / kProfileFolder).string(), hooks);

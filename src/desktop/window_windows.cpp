@@ -14,7 +14,6 @@
 #include "desktop/window_messages.h"
 #include "desktop/window_windows.h"
 #include "platform/wide_text_windows.h"
-#include "update/update_install.h"
 
 namespace kestrum {
 namespace {
@@ -217,7 +216,7 @@ class OwnedHandle {
 };
 
 Status runWindow(const std::string& pageAddress, const std::string& dataDir,
-                 const std::string& readyEvent, const std::string& cleanupDir) {
+                 const std::function<void()>& shown) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -252,7 +251,7 @@ Status runWindow(const std::string& pageAddress, const std::string& dataDir,
                    [window] { DestroyWindow(window); });
 
   page.webView->Navigate(wideFromUtf8(pageAddress).c_str());
-  finishInstalledUpdate(cleanupDir, readyEvent);
+  if (shown) shown();
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -283,7 +282,7 @@ Status openInDefaultBrowser(const std::string& address) {
 }
 
 Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
-                    const std::string& readyEvent, const std::string& cleanupDir) {
+                    const std::function<void()>& shown) {
   HANDLE mutex = CreateMutexW(nullptr, FALSE, kMutexName);
   const DWORD created = GetLastError();
   OwnedHandle mutexHandle(mutex);
@@ -294,7 +293,7 @@ Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
   }
   // The web view and the shell's dialogs want a single-threaded apartment.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  Status status = runWindow(pageAddress, dataDir, readyEvent, cleanupDir);
+  Status status = runWindow(pageAddress, dataDir, shown);
   if (SUCCEEDED(com)) CoUninitialize();
   return status;
 }

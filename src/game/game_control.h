@@ -16,7 +16,7 @@
 
 #include "analysis/records.h"
 #include "base/error.h"
-#include "desktop/game_input.h"
+#include "game/game_input.h"
 
 namespace kestrum {
 

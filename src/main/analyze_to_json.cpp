@@ -6,7 +6,7 @@
 namespace kestrum {
 
 Result<std::string> analyzeToJSON(const std::string& path) {
-  KESTRUM_TRY_ASSIGN(Demo demo, analyzeDemo("analysis", std::string(lastPathElement(path)), path));
+  KESTRUM_TRY_ASSIGN(Demo demo, analyzeDemo(Source{.ID = "analysis", .Name = std::string(lastPathElement(path)), .Path = path}));
   return json::encode(demo);
 }
 

@@ -43,7 +43,7 @@ std::optional<std::vector<uint8_t>> decodeBase64(const std::string& text) {
   return bytes;
 }
 
-Error signatureError() { return Error(std::string(signatureFailed)); }
+Error signatureError() { return Error(std::string(kSignatureFailed)); }
 
 }  // namespace
 
@@ -70,8 +70,8 @@ Result<Release> Verify(std::string_view manifest, std::span<const uint8_t> publi
 
 Status validate(const Release& release) {
   const bool valid = versionParts(release.Version).valid && release.Size >= 1 &&
-                     release.Size <= maxReleaseSize && decodeHex(release.SHA256).size() == 32;
-  if (!valid) return fail(std::string(invalidRelease));
+                     release.Size <= kMaxReleaseSize && decodeHex(release.SHA256).size() == 32;
+  if (!valid) return fail(std::string(kInvalidRelease));
   return {};
 }
 

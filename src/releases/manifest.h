@@ -19,7 +19,7 @@
 namespace kestrum::releases {
 
 // The largest release executable the program accepts: 25 MiB.
-inline constexpr int64_t maxReleaseSize = 26'214'400;
+inline constexpr int64_t kMaxReleaseSize = 26'214'400;
 
 // A release as its signed description names it.
 struct Release {
@@ -29,18 +29,18 @@ struct Release {
 };
 
 // The messages of this unit, shown inside the callers' own.
-inline constexpr std::string_view signatureFailed = "подпись релиза не прошла проверку";
-inline constexpr std::string_view invalidRelease = "некорректные параметры релиза";
+inline constexpr std::string_view kSignatureFailed = "подпись релиза не прошла проверку";
+inline constexpr std::string_view kInvalidRelease = "некорректные параметры релиза";
 
 // Checks `manifest` against the 32-byte Ed25519 `publicKey` and answers the
-// release it describes. Failures: signatureFailed for anything wrong with
+// release it describes. Failures: kSignatureFailed for anything wrong with
 // the manifest's form or signature, the JSON reader's own message when the
-// signed description does not read into a Release, invalidRelease when it
+// signed description does not read into a Release, kInvalidRelease when it
 // breaks validate's rules. The release is only ever handed out verified.
 Result<Release> Verify(std::string_view manifest, std::span<const uint8_t> publicKey);
 
 // Succeeds when the version is valid by versionParts, Size lies in
-// 1..maxReleaseSize and SHA256 is the hex form of 32 bytes; invalidRelease
+// 1..kMaxReleaseSize and SHA256 is the hex form of 32 bytes; kInvalidRelease
 // otherwise.
 Status validate(const Release& release);
 

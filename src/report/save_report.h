@@ -1,5 +1,5 @@
-// Saving the editor report where the user chooses, through the native save
-// dialog of the program's window.
+// Saving the editor report where the user chooses, through a save dialog
+// the caller hands in (the program's window's, in the product).
 #pragma once
 
 #include <functional>
@@ -21,12 +21,11 @@ using SaveDialog = std::function<Result<std::string>(
     const std::string& title, const std::string& suggestedName, const std::string& typeName,
     const std::string& extension)>;
 
-// Asks for the place (chooseSaveFile of desktop/window.h unless another
-// dialog is given), writes `text` there (created or replaced, 0600) and
+// Asks `dialog` for the place, writes `text` there (created or replaced, 0600) and
 // answers the path. Cancelling answers an empty path and no error; the
 // dialog's own failure comes back unchanged; a failed write is
 // kReportNotSaved with the cause.
 Result<std::string> saveReport(const std::string& fileName, std::string_view text,
-                               const SaveDialog& dialog = {});
+                               const SaveDialog& dialog);
 
 }  // namespace kestrum

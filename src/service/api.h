@@ -1,5 +1,10 @@
 // The API's records: `action`, the body of every command; `apiResponse`, the
 // answer object; `apiResult`, what a command hands back to the gate.
+//
+// Names: types are UpperCamelCase and constants kUpperCamelCase everywhere,
+// except the records the product's documents name in lower case (action,
+// apiResponse, gateRequest, sessionData, demoCleanup, updateSource, ...):
+// those keep the documented spelling, as their JSON members do.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "base/error.h"
 #include "json/json.h"
@@ -52,6 +58,13 @@ class apiResponse {
     }
   }
 
+  // Sets one member per field of `record`'s field table, leaving out the
+  // omitEmpty ones that are empty, as the record's own JSON form would.
+  template <json::Record T>
+  void setFields(const T& record) {
+    std::apply([&](const auto&... f) { (setField(record, f), ...); }, json::Binding<T>::fields);
+  }
+
   // The member's JSON text, or nullptr.
   const std::string* member(std::string_view name) const;
   bool isTrue(std::string_view name) const;
@@ -60,6 +73,13 @@ class apiResponse {
   std::string text() const;
 
  private:
+  template <class T, class Owner, class Member>
+  void setField(const T& record, const json::Field<Owner, Member>& f) {
+    const Member& value = record.*f.member;
+    if (f.omitEmpty && json::detail::isEmpty(value)) return;
+    set(f.name, value);
+  }
+
   std::map<std::string, std::string, std::less<>> members_;
 };
 

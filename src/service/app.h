@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/request_context.h"
 #include "game/game_control.h"
 #include "library/source_index.h"
-#include "report/save_report.h"
 #include "service/api.h"
+#include "service/shell.h"
 #include "storage/catalog.h"
 #include "storage/session_store.h"
 
@@ -23,13 +24,6 @@ namespace kestrum {
 // mutex, and the configured update source.
 class demoCleanup;
 struct updateSource;
-
-// Lets a long command notice that its client has gone away.
-struct requestContext {
-  std::function<bool()> clientGone;  // may be empty: the client never goes
-
-  bool cancelled() const { return clientGone && clientGone(); }
-};
 
 // One HTTP request as the gate reads it.
 struct gateRequest {
@@ -41,7 +35,8 @@ struct gateRequest {
   // The body's first kMaxBody + 1 bytes at most: one byte more than allowed
   // shows that the body was too long.
   std::string body;
-  requestContext context;
+  // Ends when the client goes away; a default one never ends.
+  RequestContext context;
 };
 
 // The answer the server writes.
@@ -64,7 +59,7 @@ struct App {
   std::unique_ptr<Catalog> catalog;
   std::string key;         // 64 lower-case hex digits
   std::string host;        // "127.0.0.1:" + port
-  bool preview = false;    // started with -serve: no window, no native dialogs
+  bool browserMode = false;  // started with -serve: no window, no native dialogs
   std::string scriptPath;  // absolute path of the in-game preview script
   std::string dataDir;     // the data folder as chosen, not made absolute
   std::shared_ptr<const updateSource> updates;  // null: updates are off
@@ -79,9 +74,9 @@ struct App {
   std::unique_ptr<GameControl> game;
   std::mutex picker;           // one native dialog at a time; only ever tried
   std::shared_ptr<demoCleanup> cleanup;  // the pending cleanup plan
-  // The export's save dialog; empty means the window's native one. Tests
-  // put a stand-in here.
-  SaveDialog saveDialog;
+  // The window's dialogs and its closing; set at start-up. Tests put
+  // stand-ins here.
+  Shell shell;
 
   // The request gate: the server's only handler.
   gateAnswer handle(const gateRequest& request);
@@ -90,17 +85,14 @@ struct App {
   apiResult dispatch(const std::string& path, const action& request);
 
   // "/api/check-update" (install false) and "/api/install-update".
-  apiResult updateAction(const requestContext& context, bool install, const std::string& version);
+  apiResult updateAction(const RequestContext& context, bool install, const std::string& version);
 };
-
-// Asks the program to end after an update helper has been started.
-void requestUpdateExit();
 
 // The answer of "/api/install-update": the result as the gate writes it,
 // and, when it answered `installing` true without an error, `exit` arranged
 // to run once on a timer thread 250 ms after the server is done with the
 // answer, whether or not it reached the page (the helper is running and
-// waits for this process to end). The gate passes requestUpdateExit.
+// waits for this process to end). The gate passes its shell's requestClose.
 gateAnswer installUpdateAnswer(apiResult result, std::function<void()> exit);
 
 }  // namespace kestrum

@@ -29,13 +29,10 @@ apiResult rejectMoment(App& app, const Session& session, const Moment& moment, b
 apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, const Moment& moment,
                          bool selected);
 
-// The report export (export_command.cpp) and the report itself
-// (report_commands.cpp): the text of the session's starred moments, and the
-// save dialog that writes it (the saved path, "" when cancelled).
+// The report export (export_command.cpp): the text of the session's starred
+// moments, handed to the page in the browser or saved through the save
+// dialog.
 apiResult exportReport(App& app, const Session& session);
-Result<std::string> buildEditorReport(const Session& session);
-Result<std::string> saveEditorReport(App& app, const std::string& fileName,
-                                     const std::string& text);
 
 // Game commands (game_commands.cpp).
 apiResult openDemoInGame(App& app, const Source& demo);

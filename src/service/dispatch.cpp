@@ -38,7 +38,7 @@ apiResult App::dispatch(const std::string& path, const action& request) {
   }
   if (path == "/api/open-demo") return openDemoInGame(*this, *source);
 
-  auto demo = catalog->read(source->ID, source->Name, source->Path);
+  auto demo = catalog->read(*source);
   if (!demo) return commandFailed(demo.error());
   if (path == "/api/analyze") {
     apiResult result;

@@ -1,5 +1,7 @@
 // The export of a session's starred moments: the report text handed to the
 // page in the browser, or saved through the window's save dialog.
+#include "report/editor_report.h"
+#include "report/save_report.h"
 #include "service/commands.h"
 
 namespace kestrum {
@@ -19,16 +21,15 @@ apiResult exportReport(App& app, const Session& session) {
   if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
 
   const std::string fileName = "CS2-moments-" + session.ID + ".txt";
-  auto text = buildEditorReport(session);
-  if (!text) return commandFailed(text.error());
+  const std::string text = editorReport(session);
 
   apiResult result;
-  if (app.preview) {
+  if (app.browserMode) {
     result.answer.set("filename", fileName);
-    result.answer.set("text", *text);
+    result.answer.set("text", text);
     return result;
   }
-  auto saved = saveEditorReport(app, fileName, *text);
+  auto saved = saveReport(fileName, text, app.shell.chooseSaveFile);
   if (!saved) return commandFailed(saved.error());
   result.answer.set("path", *saved);
   return result;

@@ -94,7 +94,12 @@ gateAnswer App::handle(const gateRequest& request) {
     const bool install = request.path == "/api/install-update";
     if (install || request.path == "/api/check-update") {
       apiResult result = updateAction(request.context, install, body->Version);
-      if (install) return installUpdateAnswer(std::move(result), requestUpdateExit);
+      if (install) {
+        // A copy: the timer thread may outlive the application object.
+        return installUpdateAnswer(std::move(result), [close = shell.requestClose] {
+          if (close) close();
+        });
+      }
       return commandAnswer(std::move(result));
     }
     return commandAnswer(dispatch(request.path, *body));

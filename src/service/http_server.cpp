@@ -192,9 +192,10 @@ gateRequest gateRequestOf(const httplib::Request& req, std::string body) {
   if (req.has_header("X-Kestrum-Key")) request.key = req.get_header_value("X-Kestrum-Key");
   request.origin = req.get_header_value("Origin");
   request.body = std::move(body);
-  request.context.clientGone = [connection = currentConnection->socket] {
+  // The request's context ends when the page's connection goes away.
+  request.context = RequestContext([connection = currentConnection->socket] {
     return peerHasClosed(connection);
-  };
+  });
   return request;
 }
 

@@ -4,7 +4,6 @@
 
 #include "base/path_rules.h"
 #include "base/white_space.h"
-#include "desktop/window.h"
 #include "library/sources.h"
 #include "service/commands.h"
 #include "storage/sessions_json.h"
@@ -32,7 +31,8 @@ apiResult openSession(App& app, const action& request) {
   auto changed = app.store->change(request.ID, {});
   apiResult result;
   result.answer.set("session", changed ? *changed : Session{});
-  result.answer.set("preview", app.preview);
+  // The page's name for the browser mode.
+  result.answer.set("preview", app.browserMode);
   result.answer.set("folders", savedFolders(app));
   return withErrorOf(result, changed);
 }
@@ -70,10 +70,10 @@ apiResult listFolder(App& app, const Session& session) {
 }
 
 apiResult pickFolder(App& app, const Session& session) {
-  if (app.preview) return commandFailed(std::string(kPickInBrowser));
+  if (app.browserMode) return commandFailed(std::string(kPickInBrowser));
   std::unique_lock dialog(app.picker, std::try_to_lock);
   if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
-  auto chosen = chooseFolder(session.Folder);
+  auto chosen = app.shell.chooseFolder(session.Folder);
   apiResult result;
   result.answer.set("folder", chosen ? *chosen : std::string());
   return withErrorOf(result, chosen);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "base/hex.h"
 #include "base/path_rules.h"
 #include "base/standard_output.h"
@@ -19,6 +20,7 @@
 #include "service/data_folder.h"
 #include "service/serving_log.h"
 #include "service/started_service.h"
+#include "update/update_install.h"
 #include "update/update_source.h"
 
 namespace kestrum {
@@ -53,21 +55,23 @@ void keepUntilExit(std::unique_ptr<StartedService> service) {
 }  // namespace
 
 Result<std::unique_ptr<StartedService>> StartedService::start(const std::string& dataDir,
-                                                              bool preview,
+                                                              bool browserMode,
                                                               AnalyzeFunction analyze) {
   KESTRUM_TRY_ASSIGN(const std::string folder, chooseDataFolder(dataDir));
   auto app = std::make_unique<App>();
   KESTRUM_TRY_ASSIGN(app->store, newStore(toFsPath(folder)));
-  if (analyze) {
-    KESTRUM_TRY_ASSIGN(app->catalog, newCatalog(toFsPath(folder), std::move(analyze)));
-  } else {
-    KESTRUM_TRY_ASSIGN(app->catalog, newCatalog(toFsPath(folder)));
-  }
+  if (!analyze) analyze = &analyzeDemo;
+  KESTRUM_TRY_ASSIGN(app->catalog, newCatalog(toFsPath(folder), std::move(analyze)));
 
   // Ready before the listener: a request may come as soon as it exists.
   app->scriptPath = absoluteScriptPath(folder);
   app->game = std::make_unique<GameControl>(app->scriptPath);
   app->cleanup = std::make_shared<demoCleanup>();
+  app->shell = Shell{
+      .chooseFolder = &chooseFolder,
+      .chooseSaveFile = &chooseSaveFile,
+      .requestClose = &requestWindowClose,
+  };
 
   App* shared = app.get();
   KESTRUM_TRY_ASSIGN(auto server, HttpServer::listenOnLoopback(
@@ -75,7 +79,7 @@ Result<std::unique_ptr<StartedService>> StartedService::start(const std::string&
   // A failure here closes the listener with `server`.
   KESTRUM_TRY_ASSIGN(app->key, randomKey());
   app->host = "127.0.0.1:" + std::to_string(server->port());
-  app->preview = preview;
+  app->browserMode = browserMode;
   app->dataDir = folder;
   if (auto source = configuredUpdateSource()) {
     app->updates = std::make_shared<const updateSource>(std::move(*source));
@@ -111,7 +115,9 @@ Status runService(bool serve, const std::string& dataDir, const std::string& rea
     return served;
   }
   return serveWhileWindowIsOpen(std::move(service), [&](StartedService& started) {
-    return launchWindow(started.pageAddress(), started.dataFolder(), readyEvent, cleanupDir);
+    // The update's last step waits for the window to show the page.
+    return launchWindow(started.pageAddress(), started.dataFolder(),
+                        [&] { finishInstalledUpdate(cleanupDir, readyEvent); });
   });
 }
 

@@ -18,9 +18,9 @@ class StartedService {
   // Start-up in its order: the data folder (`dataDir`, or the default one),
   // the session store, the catalog (running `analyze`, or the real analysis
   // when empty), the listener on 127.0.0.1, the key from the secure random
-  // source, the script path, the update source and the App. `preview` is
-  // true in the browser mode. The first failure is returned unchanged.
-  static Result<std::unique_ptr<StartedService>> start(const std::string& dataDir, bool preview,
+  // source, the script path, the update source and the App. `browserMode` is
+  // true with -serve. The first failure is returned unchanged.
+  static Result<std::unique_ptr<StartedService>> start(const std::string& dataDir, bool browserMode,
                                                        AnalyzeFunction analyze = {});
 
   App& app() { return *app_; }

@@ -5,23 +5,18 @@
 
 namespace kestrum {
 
-apiResult App::updateAction(const requestContext& context, bool install, const std::string& version) {
+apiResult App::updateAction(const RequestContext& context, bool install, const std::string& version) {
   const UpdateHost host{
       .updates = updates.get(),
-      .preview = preview,
+      .browserMode = browserMode,
       .dataDir = dataDir,
       .updateLock = updateLock,
       .updateStarted = updateStarted,
   };
-  // The request's context ends when the page's connection goes away.
-  const RequestContext request(context.clientGone);
-  const UpdateReply reply = kestrum::updateAction(host, request, install, version);
+  const UpdateReply reply = kestrum::updateAction(host, context, install, version);
 
   apiResult result;
-  result.answer.set("version", reply.answer.Version);
-  result.answer.set("enabled", reply.answer.Enabled);
-  if (!reply.answer.Available.empty()) result.answer.set("available", reply.answer.Available);
-  if (reply.answer.Installing) result.answer.set("installing", true);
+  result.answer.setFields(reply.answer);
   if (!reply.status) result.error = reply.status.error();
   return result;
 }

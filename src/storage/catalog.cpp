@@ -90,18 +90,13 @@ std::filesystem::path Catalog::cacheFile(const DemoID& id) const {
   return root_ / toFsPath(id.text() + ".json");
 }
 
-Result<Demo> Catalog::read(const std::string& id, const std::string& name,
-                           const std::string& path) {
-  const std::optional<DemoID> checked = DemoID::from(id);
-  if (!checked) return fail(std::string(kBadDemoID));
-  return read(*checked, name, path);
-}
-
-Result<Demo> Catalog::read(const DemoID& id, const std::string& name, const std::string& path) {
+Result<Demo> Catalog::read(const Source& source) {
+  const std::optional<DemoID> id = DemoID::from(source.ID);
+  if (!id) return fail(std::string(kBadDemoID));
   try {
     ReadUnderWay underWay(*this);
-    if (auto cached = readCached(id, name, path)) return cached;
-    return analyseShared(id, name, path);
+    if (auto cached = readCached(*id, source)) return cached;
+    return analyseShared(*id, source);
   } catch (const std::exception& e) {
     return fail(interrupted(&e));
   } catch (...) {
@@ -109,18 +104,16 @@ Result<Demo> Catalog::read(const DemoID& id, const std::string& name, const std:
   }
 }
 
-Result<Demo> Catalog::readCached(const DemoID& id, const std::string& name,
-                                 const std::string& path) const {
+Result<Demo> Catalog::readCached(const DemoID& id, const Source& source) const {
   Demo cached;
   KESTRUM_TRY(readJSON(cacheFile(id), cached, kMaxCacheFileBytes));
   if (cached.ID != id.text() || cached.CacheVersion != kCacheVersion) return fail("no cache");
-  cached.Name = name;
-  cached.Path = path;
+  cached.Name = source.Name;
+  cached.Path = source.Path;
   return cached;
 }
 
-Result<Demo> Catalog::analyseShared(const DemoID& id, const std::string& name,
-                                    const std::string& path) {
+Result<Demo> Catalog::analyseShared(const DemoID& id, const Source& source) {
   std::shared_ptr<catalogEntry> entry;
   {
     std::unique_lock lock(mu_);
@@ -138,18 +131,17 @@ Result<Demo> Catalog::analyseShared(const DemoID& id, const std::string& name,
   }
   Completion completion(*this, id, entry);
   try {
-    entry->result = analyseAndStore(id, name, path);
+    entry->result = analyseAndStore(id, source);
   } catch (const std::exception& e) {
     entry->result = fail(interrupted(&e));
   }
   return entry->result;
 }
 
-Result<Demo> Catalog::analyseAndStore(const DemoID& id, const std::string& name,
-                                      const std::string& path) {
+Result<Demo> Catalog::analyseAndStore(const DemoID& id, const Source& source) {
   Result<Demo> result = [&] {
     Slot slot(*this);
-    return runInBackground([&] { return analyze_(id.text(), name, path); });
+    return runInBackground([&] { return analyze_(source); });
   }();
   // Written before the entry leaves inFlight_: a request that arrives after
   // that finds the file. A cache that cannot be written, or is lost or torn

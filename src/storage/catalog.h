@@ -34,9 +34,8 @@ namespace kestrum {
 inline constexpr std::string_view kBadDemoID = "Неверный идентификатор демки.";
 inline constexpr std::string_view kAnalysisInterrupted = "Анализ демки прерван: %v";
 
-// Analyses one demo: (id, name, path) of its Source.
-using AnalyzeFunction =
-    std::function<Result<Demo>(const std::string& id, const std::string& name, const std::string& path)>;
+// Analyses the demo `source` names.
+using AnalyzeFunction = std::function<Result<Demo>(const Source& source)>;
 
 // The largest cache file read; real ones are well under a megabyte, so a
 // larger one (or a huge sparse one) counts as no cache.
@@ -48,23 +47,20 @@ class Catalog {
   Catalog(const Catalog&) = delete;
   Catalog& operator=(const Catalog&) = delete;
 
-  // The analysis of the demo with this identifier, name and path (the
-  // three fields of its Source). A trusted cache file holds a Demo with this
-  // `id` and the current cache version; the answer then carries the given
-  // name and path, not those stored. Failed analyses are returned to every
+  // The analysis of the demo `source` names. A trusted cache file holds a
+  // Demo with this source's ID and the current cache version; the answer
+  // then carries the source's Name and Path, not those stored. Failed analyses are returned to every
   // waiting request and never cached; a cache file that cannot be written
   // is ignored. Never throws: a failure raised anywhere on the way (say, out
   // of memory while writing the cache) is returned as kAnalysisInterrupted,
   // to this request and to every request waiting for the same analysis.
-  Result<Demo> read(const DemoID& id, const std::string& name, const std::string& path);
-
-  // The same for an identifier given as text: kBadDemoID, with nothing read
-  // or analysed, unless it is 32 lower-case hexadecimal digits.
-  Result<Demo> read(const std::string& id, const std::string& name, const std::string& path);
+  // The ID must be 32 lower-case hexadecimal digits: any other text is
+  // kBadDemoID, with nothing read or analysed.
+  Result<Demo> read(const Source& source);
 
   // How many demos are being analysed or wait for a slot, and how many
   // requests wait for one of those analyses instead of starting their own;
-  // for status display and tests.
+  // tests watch them to know a request has reached its wait.
   size_t analysesUnderWay() const;
   size_t waitingRequests() const;
 
@@ -89,9 +85,10 @@ class Catalog {
       : root_(std::move(root)), analyze_(std::move(analyze)) {}
 
   std::filesystem::path cacheFile(const DemoID& id) const;
-  Result<Demo> readCached(const DemoID& id, const std::string& name, const std::string& path) const;
-  Result<Demo> analyseShared(const DemoID& id, const std::string& name, const std::string& path);
-  Result<Demo> analyseAndStore(const DemoID& id, const std::string& name, const std::string& path);
+  // `id` is the checked form of source.ID.
+  Result<Demo> readCached(const DemoID& id, const Source& source) const;
+  Result<Demo> analyseShared(const DemoID& id, const Source& source);
+  Result<Demo> analyseAndStore(const DemoID& id, const Source& source);
 
   mutable std::mutex mu_;
   // Raised when an entry is done, a slot is given back, or the last read
@@ -109,8 +106,5 @@ class Catalog {
 // "demo-cache" (0700, parents too); its error is returned unchanged.
 Result<std::unique_ptr<Catalog>> newCatalog(const std::filesystem::path& dataFolder,
                                             AnalyzeFunction analyze);
-
-// The same with analyzeDemo, the real analysis.
-Result<std::unique_ptr<Catalog>> newCatalog(const std::filesystem::path& dataFolder);
 
 }  // namespace kestrum

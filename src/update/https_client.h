@@ -14,7 +14,7 @@
 
 #include "base/error.h"
 #include "update/byte_stream.h"
-#include "update/request_context.h"
+#include "base/request_context.h"
 
 namespace kestrum {
 

@@ -14,9 +14,9 @@ namespace {
 
 // How long one wait for network activity lasts before the context is
 // checked again.
-constexpr int pollMilliseconds = 50;
+constexpr int kPollMilliseconds = 50;
 // Data kept ahead of the reader before the transfer pauses.
-constexpr size_t maxBuffered = 1 << 20;
+constexpr size_t kMaxBuffered = 1 << 20;
 
 class CurlExchange final : public HttpBody {
  public:
@@ -90,7 +90,7 @@ class CurlExchange final : public HttpBody {
  private:
   static size_t onData(char* data, size_t, size_t size, void* self) {
     auto* exchange = static_cast<CurlExchange*>(self);
-    if (exchange->buffered_.size() - exchange->offset_ >= maxBuffered) {
+    if (exchange->buffered_.size() - exchange->offset_ >= kMaxBuffered) {
       exchange->paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
     }
@@ -132,7 +132,7 @@ class CurlExchange final : public HttpBody {
     }
     const bool progressed = buffered_.size() != before || headersDone_ != headersBefore;
     if (!finished_ && !paused_ && !progressed) {
-      curl_multi_poll(multi_, nullptr, 0, pollMilliseconds, nullptr);
+      curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
     }
     return {};
   }
@@ -143,7 +143,7 @@ class CurlExchange final : public HttpBody {
   }
   Error transferError() const {
     const char* text = errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(result_);
-    if (result_ == CURLE_OPERATION_TIMEDOUT) text = timeLimitMessage;
+    if (result_ == CURLE_OPERATION_TIMEDOUT) text = kTimeLimitMessage;
     return describe(text);
   }
 

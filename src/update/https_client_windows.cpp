@@ -243,11 +243,11 @@ class WinHttpExchange final : public HttpBody {
 
   Error abortError() const {
     if (context_.done()) return Error::wrap("GET " + url_ + ": %w", context_.error());
-    return describe(timeLimitMessage);
+    return describe(kTimeLimitMessage);
   }
 
   Error systemError(DWORD code) const {
-    if (code == ERROR_WINHTTP_TIMEOUT) return describe(timeLimitMessage);
+    if (code == ERROR_WINHTTP_TIMEOUT) return describe(kTimeLimitMessage);
     return describe("WinHTTP error " + std::to_string(code));
   }
 

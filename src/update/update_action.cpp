@@ -1,7 +1,6 @@
 #include "update/update_action.h"
 
 #include "base/path_rules.h"
-#include "desktop/window.h"
 #include "base/version.h"
 #include "update/update_files.h"
 #include "update/update_staging.h"
@@ -9,7 +8,7 @@
 namespace kestrum {
 namespace {
 
-constexpr const char* notNowMessage = "Установка обновления сейчас недоступна.";
+constexpr const char* kNotNowMessage = "Установка обновления сейчас недоступна.";
 
 // Removes the staging folder on every way out unless the helper was started
 // (it owns the folder then). Destroyed while updateLock is still held.
@@ -63,8 +62,8 @@ UpdateReply updateAction(const UpdateHost& state, const RequestContext& context,
 
   std::unique_lock<std::mutex> lock(state.updateLock, std::defer_lock);
   if (install) {
-    if (state.preview || !lock.try_lock()) {
-      reply.status = fail(notNowMessage);
+    if (state.browserMode || !lock.try_lock()) {
+      reply.status = fail(kNotNowMessage);
       return reply;
     }
     if (state.updateStarted) {
@@ -90,7 +89,5 @@ UpdateReply updateAction(const UpdateHost& state, const RequestContext& context,
   if (reply.status) reply.answer.Installing = true;
   return reply;
 }
-
-void requestUpdateExit() { requestWindowClose(); }
 
 }  // namespace kestrum

@@ -1,6 +1,6 @@
 // The update check and installation behind "/api/check-update" and
-// "/api/install-update", and the exit request that follows a started
-// installation.
+// "/api/install-update". Once an installation has started the update
+// helper, the service asks its shell to close the window.
 #pragma once
 
 #include <functional>
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/request_context.h"
 #include "json/json_binding.h"
-#include "update/request_context.h"
 #include "update/update_source.h"
 
 namespace kestrum {
@@ -26,7 +26,7 @@ struct UpdateAnswer {
 // application owns them for the life of the process.
 struct UpdateHost {
   const updateSource* updates;  // null: updates are off
-  bool preview;                 // browser mode: no installing
+  bool browserMode;             // started with -serve: no installing
   const std::string& dataDir;   // handed to the helper as given
 
   // Guards installing; only ever tried, never waited for.
@@ -52,9 +52,6 @@ struct UpdateReply {
 // helper. `context` is the API request's: it ends when the request does.
 UpdateReply updateAction(const UpdateHost& state, const RequestContext& context, bool install,
                          const std::string& version);
-
-// Asks the window to close; the program then exits normally. Any thread.
-void requestUpdateExit();
 
 }  // namespace kestrum
 

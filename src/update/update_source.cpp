@@ -9,7 +9,7 @@ namespace kestrum {
 namespace {
 
 constexpr std::chrono::milliseconds manifestTimeLimit{8000};
-constexpr size_t maxManifestSize = 4096;
+constexpr size_t kMaxManifestSize = 4096;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ Result<latestRelease> latest(const updateSource& source, const RequestContext& c
   const RequestContext limited = context.withTimeout(manifestTimeLimit);
   KESTRUM_TRY_ASSIGN(std::unique_ptr<HttpBody> body, fetch(source, limited, "latest.json"));
   latestRelease result;
-  char buffer[maxManifestSize + 1];
+  char buffer[kMaxManifestSize + 1];
   size_t total = 0;
   while (total < sizeof buffer) {
     Result<size_t> n = body->read(std::span(buffer + total, sizeof buffer - total));
@@ -53,7 +53,7 @@ Result<latestRelease> latest(const updateSource& source, const RequestContext& c
     if (*n == 0) break;
     total += *n;
   }
-  if (total > maxManifestSize) return fail("не удалось прочитать описание обновления");
+  if (total > kMaxManifestSize) return fail("не удалось прочитать описание обновления");
   result.manifest.assign(buffer, total);
   KESTRUM_TRY_ASSIGN(result.release, releases::Verify(result.manifest, source.key));
   return result;

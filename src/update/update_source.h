@@ -10,7 +10,7 @@
 #include "base/error.h"
 #include "releases/manifest.h"
 #include "update/https_client.h"
-#include "update/request_context.h"
+#include "base/request_context.h"
 #include "update/update_url.h"
 
 namespace kestrum {

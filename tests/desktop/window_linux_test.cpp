@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "desktop/game_input.h"
+#include "game/game_input.h"
 #include "page_server_linux.h"
 #include "private_display_linux.h"
 #include "temp_folder.h"

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     kestrum::setWebViewDeadline(std::chrono::milliseconds(std::atoll(deadline)));
   }
 #endif
-  auto status = kestrum::launchWindow(argv[1], argv[2], "", "");
+  auto status = kestrum::launchWindow(argv[1], argv[2], {});
   {
     std::lock_guard lock(mutex);
     done = true;

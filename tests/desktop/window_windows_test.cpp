@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/game_input.h"
+#include "game/game_input.h"
 #include "run_program.h"
 #include "temp_folder.h"
 

@@ -71,8 +71,8 @@ TEST(Verify, ManifestTable) {
       "{\"version\":\"1.2.3\",\"size\":1.0e3,\"sha256\":\"" + goodSum + "\"}";
   const std::string escaped = R"({"version":"\u0031.2.3","size":1000,"sha256":")" + goodSum + "\"}";
   const std::string otherCase = "{\"RELEASE\":" + release + ",\"Signature\":\"" + signature + "\"}";
-  const std::string sig = std::string(signatureFailed);
-  const std::string bad = std::string(invalidRelease);
+  const std::string sig = std::string(kSignatureFailed);
+  const std::string bad = std::string(kInvalidRelease);
   const auto withSize = [&](int64_t size) {
     return signer.manifest(TestSigner::release("1.2.3", size, goodSum));
   };
@@ -143,7 +143,7 @@ TEST(Verify, ReadsTheSignedFieldsAndNeedsTheRightKey) {
                                          std::span<const uint8_t>()}) {
     const Result<Release> refused = Verify(manifest, wrong);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message(), signatureFailed);
+    EXPECT_EQ(refused.error().message(), kSignatureFailed);
   }
 }
 

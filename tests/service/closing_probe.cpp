@@ -50,8 +50,7 @@ httplib::Headers pageHeaders(App& app) {
 int probe(const std::string& dataDir, const std::string& demoDir) {
   auto analysis = std::make_shared<HeldAnalysis>(20000ms);
   auto started = StartedService::start(dataDir, false,
-                                       [analysis](const std::string& id, const std::string& name,
-                                                  const std::string& path) { return (*analysis)(id, name, path); });
+                                       [analysis](const Source& source) { return (*analysis)(source); });
   if (!started) {
     std::fprintf(stderr, "start: %s\n", started.error().message().c_str());
     return 3;

@@ -28,8 +28,7 @@ TEST(Closing, ReturnsAtOnceWhileAnAnalysisIsInFlight) {
   TempFolder demos;
   writeFile(demos / "slow.dem", "slow");
   auto analysis = std::make_shared<HeldAnalysis>(5000ms);
-  RunningService service(true, [analysis](const std::string& id, const std::string& name,
-                                          const std::string& path) { return (*analysis)(id, name, path); });
+  RunningService service(true, [analysis](const Source& source) { return (*analysis)(source); });
   ASSERT_TRUE(service.started()) << service.failure();
   ASSERT_EQ(service.post("/api/session", "{}").status, 200);
   std::string folder;

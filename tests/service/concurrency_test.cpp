@@ -20,8 +20,8 @@ namespace {
 // demo "cached.dem" is quick, so that it can be analysed up front.
 class SlowAnalysis {
  public:
-  Result<Demo> operator()(const std::string& id, const std::string& name, const std::string& path) {
-    if (name == "cached.dem") return fakeAnalysis(id, name, path);
+  Result<Demo> operator()(const Source& source) {
+    if (source.Name == "cached.dem") return fakeAnalysis(source);
     {
       std::lock_guard lock(mu_);
       ++running_;
@@ -34,7 +34,7 @@ class SlowAnalysis {
       std::lock_guard lock(mu_);
       --running_;
     }
-    return fakeAnalysis(id, name, path);
+    return fakeAnalysis(source);
   }
 
   void waitForStarts(int count) {
@@ -59,8 +59,7 @@ TEST(Concurrency, TwentyAnalysesShareTwoSlotsWhileAStarStillAnswers) {
   for (int i = 0; i < 20; ++i) writeFile(demos / ("demo" + std::to_string(i) + ".dem"), std::to_string(i));
   writeFile(demos / "cached.dem", "cached");
   auto analysis = std::make_shared<SlowAnalysis>();
-  RunningService service(true, [analysis](const std::string& id, const std::string& name,
-                                          const std::string& path) { return (*analysis)(id, name, path); });
+  RunningService service(true, [analysis](const Source& source) { return (*analysis)(source); });
   ASSERT_TRUE(service.started()) << service.failure();
   ASSERT_EQ(service.post("/api/session", "{}").status, 200);
   std::string folder;

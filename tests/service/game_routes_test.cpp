@@ -75,13 +75,12 @@ class GameRoutesTest : public ::testing::Test {
   void SetUp() override {
     writeFile(demos / "match.dem", "recorded");
     auto started = StartedService::start(
-        data.string(), false, [this](const std::string& id, const std::string& name,
-                                     const std::string& path) -> Result<Demo> {
+        data.string(), false, [this](const Source& source) -> Result<Demo> {
           ++analyses;
           Demo demo;
-          demo.ID = id;
-          demo.Name = name;
-          demo.Path = path;
+          demo.ID = source.ID;
+          demo.Name = source.Name;
+          demo.Path = source.Path;
           demo.Map = "de_nuke";
           demo.Match = "Alpha vs Bravo";
           demo.TickRate = 64;
@@ -205,8 +204,8 @@ class ExportRouteTest : public GameRoutesTest {
   }
 
   void answerDialogWith(std::string path) {
-    app().saveDialog = [this, path](const std::string& title, const std::string& name,
-                                    const std::string&, const std::string&) -> Result<std::string> {
+    app().shell.chooseSaveFile = [this, path](const std::string& title, const std::string& name,
+                                              const std::string&, const std::string&) -> Result<std::string> {
       asked = {title, name};
       return path;
     };
@@ -233,7 +232,7 @@ TEST_F(ExportRouteTest, SavesThroughTheSaveDialogInWindowMode) {
 
 TEST_F(ExportRouteTest, HandsTheTextToTheBrowser) {
   star();
-  app().preview = true;
+  app().browserMode = true;
   answerDialogWith("never asked");
   const Answer handed = exportNow();
   EXPECT_EQ(handed.first, 200);

@@ -16,14 +16,14 @@ class HeldAnalysis {
  public:
   explicit HeldAnalysis(std::chrono::milliseconds limit) : limit_(limit) {}
 
-  Result<Demo> operator()(const std::string& id, const std::string& name, const std::string& path) {
-    if (name == "slow.dem") {
+  Result<Demo> operator()(const Source& source) {
+    if (source.Name == "slow.dem") {
       std::unique_lock lock(mu_);
       held_ = true;
       changed_.notify_all();
       changed_.wait_for(lock, limit_, [&] { return released_; });
     }
-    return fakeAnalysis(id, name, path);
+    return fakeAnalysis(source);
   }
 
   void waitUntilHeld() {

@@ -17,12 +17,12 @@ namespace kestrum::testing {
 
 // An analysis that needs no real demo: two moments per demo, IDs made from
 // the demo's ID ("<id>-1", "<id>-2").
-inline Result<Demo> fakeAnalysis(const std::string& id, const std::string& name,
-                                 const std::string& path) {
+inline Result<Demo> fakeAnalysis(const Source& source) {
+  const std::string& id = source.ID;
   Demo demo;
   demo.ID = id;
-  demo.Name = name;
-  demo.Path = path;
+  demo.Name = source.Name;
+  demo.Path = source.Path;
   demo.Map = "de_test";
   demo.Match = "Alpha vs Beta";
   demo.Rounds = 2;
@@ -56,10 +56,10 @@ struct Reply {
 
 class RunningService {
  public:
-  explicit RunningService(bool preview = true, AnalyzeFunction analyze = fakeAnalysis,
+  explicit RunningService(bool browserMode = true, AnalyzeFunction analyze = fakeAnalysis,
                           std::string dataDir = {}) {
     if (dataDir.empty()) dataDir = (data_ / "data").string();
-    auto started = StartedService::start(dataDir, preview, std::move(analyze));
+    auto started = StartedService::start(dataDir, browserMode, std::move(analyze));
     if (!started) {
       failure_ = started.error().message();
       return;

@@ -74,12 +74,11 @@ TEST(WriteFailure, SessionStoreKeepsMemoryAndFile) {
 TEST(WriteFailure, CatalogReturnsTheAnalysisWithoutACache) {
   TempFolder dir;
   int analyses = 0;
-  auto catalog = std::move(newCatalog(dir.path(), [&](const std::string& id, const std::string& name,
-                                                      const std::string&) -> Result<Demo> {
+  auto catalog = std::move(newCatalog(dir.path(), [&](const Source& source) -> Result<Demo> {
                               ++analyses;
                               Demo demo;
-                              demo.ID = id;
-                              demo.Name = name;
+                              demo.ID = source.ID;
+                              demo.Name = source.Name;
                               demo.Match = std::string(4096, 'x');
                               demo.CacheVersion = kCacheVersion;
                               return demo;
@@ -87,13 +86,13 @@ TEST(WriteFailure, CatalogReturnsTheAnalysisWithoutACache) {
   const std::string id = "0123456789abcdef0123456789abcdef";
   {
     FileSizeLimit limit(1024);
-    const auto demo = catalog->read(id, "a.dem", "/demos/a.dem");
+    const auto demo = catalog->read({id, "a.dem", "/demos/a.dem"});
     ASSERT_TRUE(demo) << demo.error().message();
     EXPECT_EQ(demo->Match.size(), 4096u);
   }
   EXPECT_FALSE(fs::exists(dir / "demo-cache" / (id + ".json")));
   EXPECT_FALSE(hasTemporaryFiles(dir / "demo-cache"));
-  ASSERT_TRUE(catalog->read(id, "a.dem", "/demos/a.dem"));
+  ASSERT_TRUE(catalog->read({id, "a.dem", "/demos/a.dem"}));
   EXPECT_EQ(analyses, 2);
   EXPECT_TRUE(fs::exists(dir / "demo-cache" / (id + ".json")));
 }

@@ -60,7 +60,7 @@ class UpdateAction : public ::testing::Test {
   UpdateHost state() {
     return UpdateHost{
         .updates = updates_ ? &*updates_ : nullptr,
-        .preview = preview_,
+        .browserMode = browserMode_,
         .dataDir = dataDir_,
         .updateLock = updateLock_,
         .updateStarted = updateStarted_,
@@ -83,7 +83,7 @@ class UpdateAction : public ::testing::Test {
   TempFolder program_;
   fs::path executable_ = program_ / "cs2-kestrum.exe";
   std::optional<updateSource> updates_;
-  bool preview_ = false;
+  bool browserMode_ = false;
   const std::string dataDir_ = "data folder";
   std::mutex updateLock_;
   bool updateStarted_ = false;
@@ -186,7 +186,7 @@ TEST_F(UpdateAction, ASlowServerRunsIntoTheManifestTimeLimit) {
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(r.status);
   EXPECT_TRUE(r.status.error().message().starts_with("Не удалось проверить обновления: "));
-  EXPECT_NE(r.status.error().message().find(timeLimitMessage), std::string::npos)
+  EXPECT_NE(r.status.error().message().find(kTimeLimitMessage), std::string::npos)
       << r.status.error().message();
   EXPECT_GE(took, 7900ms);
   EXPECT_LT(took, 8900ms);
@@ -204,7 +204,7 @@ TEST_F(UpdateAction, EndingTheRequestStopsTheCheck) {
   const UpdateReply r = updateAction(state(), request, false, "");
   ender.join();
   ASSERT_FALSE(r.status);
-  EXPECT_NE(r.status.error().message().find(cancelledMessage), std::string::npos);
+  EXPECT_NE(r.status.error().message().find(kCancelledMessage), std::string::npos);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
@@ -253,7 +253,7 @@ TEST_F(UpdateAction, FailedInstallsLeaveNoStagingFolder) {
   struct Case {
     const char* folder;
     const char* version;
-    bool preview;
+    bool browserMode;
     bool helperFails;
     std::string failure;
   };
@@ -269,7 +269,7 @@ TEST_F(UpdateAction, FailedInstallsLeaveNoStagingFolder) {
   };
   for (const Case& c : cases) {
     useSource(c.folder);
-    preview_ = c.preview;
+    browserMode_ = c.browserMode;
     if (c.helperFails) {
       startHelper_ = [](const std::string&, const std::string&, const std::string&) -> Status {
         return fail("no helper");

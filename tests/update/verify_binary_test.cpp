@@ -71,7 +71,7 @@ TEST(VerifyUpdateBinary, SizeAndChecksumTable) {
     const Status s = verifyUpdateBinary(source, target, {"1.2.3", c.size, c.sha});
     EXPECT_EQ(s.has_value(), c.passes) << c.name;
     if (!s) {
-      EXPECT_EQ(s.error().message(), binaryMismatch) << c.name;
+      EXPECT_EQ(s.error().message(), kBinaryMismatch) << c.name;
     }
     EXPECT_EQ(source.consumed(), c.consumed) << c.name;
     EXPECT_EQ(target.out, c.data.substr(0, c.consumed)) << c.name;

@@ -1,7 +1,7 @@
 // game_input.h over the system's desktop; isGameWindow is in the platform
 // units.
-#include "desktop/console_input.h"
-#include "desktop/game_input.h"
+#include "game/console_input.h"
+#include "game/game_input.h"
 
 namespace kestrum {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/unicode_case.h"
-#include "desktop/game_desktop.h"
+#include "game/game_desktop.h"
 
 // Last: Xlib defines Status as a macro, which our headers use as a type.
 #include <X11/Xatom.h>

@@ -7,8 +7,8 @@
 #include <memory>
 #include <span>
 
-#include "desktop/game_input.h"
-#include "desktop/keyboard_input.h"
+#include "game/game_input.h"
+#include "game/keyboard_input.h"
 
 namespace kestrum {
 

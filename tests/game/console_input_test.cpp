@@ -1,6 +1,6 @@
 // The console sequence on a scripted desktop: what is typed, in which order,
 // after which pauses, and every way it stops.
-#include "desktop/console_input.h"
+#include "game/console_input.h"
 
 #include <gtest/gtest.h>
 

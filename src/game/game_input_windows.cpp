@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/unicode_case.h"
-#include "desktop/game_desktop.h"
+#include "game/game_desktop.h"
 #include "platform/wide_text_windows.h"
 
 namespace kestrum {

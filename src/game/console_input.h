@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/game_desktop.h"
+#include "game/game_desktop.h"
 
 namespace kestrum {
 

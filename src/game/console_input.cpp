@@ -1,4 +1,4 @@
-#include "desktop/console_input.h"
+#include "game/console_input.h"
 
 namespace kestrum {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "desktop/keyboard_input.h"
+#include "game/keyboard_input.h"
 
 namespace kestrum {
 

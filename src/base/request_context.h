@@ -1,6 +1,6 @@
-// The life of one API request as the update code sees it: it can be
-// cancelled (the page went away, the request ended) and can carry a time
-// limit. Copies share the cancellation; withTimeout narrows the limit.
+// The life of one API request: it can be cancelled (the page went away, the
+// request ended) and can carry a time limit. Copies share the cancellation;
+// withTimeout narrows the limit.
 #pragma once
 
 #include <atomic>
@@ -32,7 +32,7 @@ class RequestContext {
 
   // True once cancelled or past the time limit.
   bool done() const;
-  // Why the context ended: timeLimitMessage or cancelledMessage.
+  // Why the context ended: kTimeLimitMessage or kCancelledMessage.
   Error error() const;
   std::optional<Clock::time_point> deadline() const { return deadline_; }
 
@@ -42,7 +42,7 @@ class RequestContext {
   std::optional<Clock::time_point> deadline_;
 };
 
-inline constexpr const char* timeLimitMessage = "время ожидания истекло";
-inline constexpr const char* cancelledMessage = "запрос отменён";
+inline constexpr const char* kTimeLimitMessage = "время ожидания истекло";
+inline constexpr const char* kCancelledMessage = "запрос отменён";
 
 }  // namespace kestrum

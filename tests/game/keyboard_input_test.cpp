@@ -1,4 +1,4 @@
-#include "desktop/keyboard_input.h"
+#include "game/keyboard_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/request_context.h"
+#include "base/request_context.h"
 
 namespace kestrum {
 
@@ -23,8 +23,8 @@ bool RequestContext::done() const {
 }
 
 Error RequestContext::error() const {
-  if (cancelled_->load()) return Error(cancelledMessage);
-  return Error(timeLimitMessage);
+  if (cancelled_->load()) return Error(kCancelledMessage);
+  return Error(kTimeLimitMessage);
 }
 
 }  // namespace kestrum
