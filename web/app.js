@@ -10,7 +10,14 @@ import { scanPeriodically } from "./app/board.js";
 import { cleanupDeleting, confirmDemoCleanup, forgetCleanupPlan, openDemoCleanup } from "./app/cleanup.js";
 import { $, guardEscape, showBoardMessage } from "./app/dom.js";
 import { exportFavorites } from "./app/export.js";
-import { onFastGapBlur, onFastGapInput, onFilterClick, toggleFastKills, toggleFavoritesOnly } from "./app/filters.js";
+import {
+  onContextClick,
+  onFastGapBlur,
+  onFastGapInput,
+  onFilterClick,
+  toggleFastKills,
+  toggleFavoritesOnly,
+} from "./app/filters.js";
 import { changeFolder, closeFolderPaths, pickFolder, toggleFolderPaths } from "./app/folder.js";
 import { copyCommand } from "./app/game.js";
 import {
@@ -26,6 +33,7 @@ import {
 } from "./app/gap-wheel.js";
 import { enterSession, openSessions, session, toggleSessionList } from "./app/sessions.js";
 import { resetTeamFilter } from "./app/team-filter.js";
+import { resetWeaponFilter } from "./app/weapon-filter.js";
 import { checkForUpdate, installUpdate, openUpdates, updateBusy } from "./app/updates.js";
 
 function closePopupsOutside(event) {
@@ -33,6 +41,7 @@ function closePopupsOutside(event) {
   if (!$("folder-path-list").hidden && !$("folder-shortcuts").contains(target)) closeFolderPaths(false);
   if (!$("fast-gap-panel").hidden && !$("fast-filter").contains(target)) closeGapPanel(false);
   if ($("team-filter").open && !$("team-filter").contains(target)) $("team-filter").open = false;
+  if ($("weapon-filter").open && !$("weapon-filter").contains(target)) $("weapon-filter").open = false;
   if ($("hidden-demos").open && !$("hidden-demos").contains(target)) $("hidden-demos").open = false;
 }
 
@@ -48,6 +57,14 @@ function closePopupOnEscape(event) {
       close: () => {
         $("team-filter").open = false;
         $("team-filter-toggle").focus();
+      },
+    },
+    {
+      open: () => $("weapon-filter").open,
+      box: $("weapon-filter"),
+      close: () => {
+        $("weapon-filter").open = false;
+        $("weapon-filter-toggle").focus();
       },
     },
     {
@@ -103,6 +120,7 @@ function wire() {
   $("folder-paths").addEventListener("click", toggleFolderPaths);
 
   $("filters").addEventListener("click", onFilterClick);
+  $("context-filters").addEventListener("click", onContextClick);
   $("fast-kills").addEventListener("click", toggleFastKills);
   $("fast-gap").addEventListener("input", onFastGapInput);
   $("fast-gap").addEventListener("blur", onFastGapBlur);
@@ -116,6 +134,7 @@ function wire() {
   wheel.addEventListener("pointerup", onGapWheelPointerEnd);
   wheel.addEventListener("pointercancel", onGapWheelPointerEnd);
   $("team-filter-reset").addEventListener("click", resetTeamFilter);
+  $("weapon-filter-reset").addEventListener("click", resetWeaponFilter);
   $("favorites-only").addEventListener("click", toggleFavoritesOnly);
 
   $("export").addEventListener("click", exportFavorites);

@@ -2,10 +2,19 @@
 // still alive, and the clutch check that follows every death.
 #include "analysis/match_tracker.h"
 
+#include <cmath>
+
 #include "analysis/moment_rules.h"
 
 namespace kestrum {
 namespace {
+
+// The game reports a no-scope for any weapon; it means something only for
+// the rifles that have a scope.
+bool hasScope(dem::EquipmentKind kind) {
+  using enum dem::EquipmentKind;
+  return kind == AWP || kind == SSG08 || kind == Scar20 || kind == G3SG1;
+}
 
 Frag makeFrag(const dem::Kill& kill, const participant& victim, int64_t tick) {
   Frag f;
@@ -13,9 +22,18 @@ Frag makeFrag(const dem::Kill& kill, const participant& victim, int64_t tick) {
   f.Victim = victim.name;
   f.VictimSteamID = victim.steamID();
   f.Headshot = kill.headshot;
+  f.Wallbang = kill.penetrated > 0;
+  f.ThroughSmoke = kill.throughSmoke;
+  f.Blind = kill.attackerBlind;
+  f.InAir = kill.attackerInAir;
+  // One decimal; a negative or non-finite value from a broken demo reads as none.
+  if (std::isfinite(kill.distance) && kill.distance > 0) {
+    f.Distance = std::round(static_cast<double>(kill.distance) * 10) / 10;
+  }
   if (kill.weapon) {
     f.Weapon = std::string(kill.weapon->displayName());
     f.Knife = kill.weapon->isKnife();
+    f.NoScope = kill.noScope && hasScope(kill.weapon->kind);
   }
   return f;
 }
@@ -43,6 +61,7 @@ void matchTracker::onKill(const dem::Kill& kill) {
         round.actionTick = tick;
         round.observerSlot = killer.slot;
       }
+      if (round.openingKiller == 0) round.openingKiller = killer.id;
       round.players[killer.id] = killer;
       round.kills[killer.id].push_back(frag);
     }

@@ -16,7 +16,7 @@ namespace kestrum {
 
 // Version of the analysis rules that made a Demo; cache files of any other
 // version are analysed again.
-inline constexpr int64_t kCacheVersion = 9;
+inline constexpr int64_t kCacheVersion = 10;
 
 // A demo file in a folder.
 struct Source {
@@ -45,6 +45,13 @@ struct Frag {
   std::string Weapon;         // display name, may be ""
   bool Knife = false;         // omitted when false
   bool Headshot = false;      // omitted when false
+  // The kill's context, each omitted when false or 0.
+  bool Wallbang = false;      // the bullet went through a surface
+  bool NoScope = false;       // only for the scoped rifles
+  bool ThroughSmoke = false;
+  bool Blind = false;         // the killer was blind
+  bool InAir = false;         // the killer was in the air
+  double Distance = 0;        // metres, one decimal
 
   bool operator==(const Frag&) const = default;
 };
@@ -84,6 +91,8 @@ struct Moment {
   bool Knife = false;             // omitted when false
   std::optional<kestrum::Clutch> Clutch;        // omitted when absent
   std::optional<teamBuy> OpponentBuy;           // omitted when absent
+  bool Opening = false;           // its first kill opened the round; omitted when false
+  int64_t Duration = 0;           // ticks from the first kill to the last; omitted when 0
 
   bool operator==(const Moment&) const = default;
 };

@@ -37,7 +37,13 @@ struct Binding<Frag> {
       field("victimSteamId", &Frag::VictimSteamID, omitEmpty),
       field("weapon", &Frag::Weapon),
       field("knife", &Frag::Knife, omitEmpty),
-      field("headshot", &Frag::Headshot, omitEmpty));
+      field("headshot", &Frag::Headshot, omitEmpty),
+      field("wallbang", &Frag::Wallbang, omitEmpty),
+      field("noScope", &Frag::NoScope, omitEmpty),
+      field("throughSmoke", &Frag::ThroughSmoke, omitEmpty),
+      field("blind", &Frag::Blind, omitEmpty),
+      field("inAir", &Frag::InAir, omitEmpty),
+      field("distance", &Frag::Distance, omitEmpty));
 };
 
 template <>
@@ -73,7 +79,9 @@ struct Binding<Moment> {
       field("teamKill", &Moment::TeamKill, omitEmpty),
       field("knife", &Moment::Knife, omitEmpty),
       field("clutch", &Moment::Clutch, omitEmpty),
-      field("opponentBuy", &Moment::OpponentBuy, omitEmpty));
+      field("opponentBuy", &Moment::OpponentBuy, omitEmpty),
+      field("opening", &Moment::Opening, omitEmpty),
+      field("duration", &Moment::Duration, omitEmpty));
 };
 
 template <>

@@ -48,7 +48,11 @@ std::vector<Moment> roundState::moments(const Source& demo, int winner, int64_t 
     m.Knife = knife;
     m.Clutch = clutch;
     // The opponents' buy explains kills; a clutch without one has nothing to explain.
-    if (!frags.empty()) m.OpponentBuy = buys[opposite(p.side)];
+    if (!frags.empty()) {
+      m.OpponentBuy = buys[opposite(p.side)];
+      m.Opening = id == openingKiller;
+      m.Duration = frags.back().Tick - frags.front().Tick;
+    }
     out.push_back(std::move(m));
   }
   return out;

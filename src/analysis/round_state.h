@@ -20,6 +20,9 @@ struct roundState {
   // First kill between opponents and its killer's slot; 0 until one happens.
   int64_t actionTick = 0;
   int64_t observerSlot = 0;
+  // Participant id of who made the round's first kill between opponents, on
+  // either side; 0 until then. Ticks can tie, so the killer is kept.
+  uint64_t openingKiller = 0;
 
   // Everyone alive at the end of freeze time plus every player who killed an
   // opponent since (latest data wins). Keyed by participant id.

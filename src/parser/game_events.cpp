@@ -27,6 +27,12 @@ EventKey keyOf(std::string_view name) {
   if (name == "attacker_pawn") return EventKey::AttackerPawn;
   if (name == "weapon") return EventKey::Weapon;
   if (name == "headshot") return EventKey::Headshot;
+  if (name == "penetrated") return EventKey::Penetrated;
+  if (name == "noscope") return EventKey::NoScope;
+  if (name == "thrusmoke") return EventKey::ThroughSmoke;
+  if (name == "attackerblind") return EventKey::AttackerBlind;
+  if (name == "attackerinair") return EventKey::AttackerInAir;
+  if (name == "distance") return EventKey::Distance;
   if (name == "winner") return EventKey::Winner;
   if (name == "reason") return EventKey::Reason;
   return EventKey::Other;
@@ -91,11 +97,13 @@ kestrum::Status GameEventList::decode(std::span<const uint8_t> message, DecodedE
     ProtoReader k = keys.message();
     int32_t type = 0;
     int64_t number = 0;
+    float floating = 0;
     std::string_view text;
     while (k.next()) {
       switch (k.field()) {
         case 1: type = k.i32(); break;
         case 2: text = k.str(); break;
+        case 3: floating = k.f32(); break;
         case 4: case 5: case 6: number = k.i32(); break;
         case 7: number = k.boolean() ? 1 : 0; break;
         case 8: number = static_cast<int64_t>(k.u64()); break;
@@ -112,6 +120,13 @@ kestrum::Status GameEventList::decode(std::span<const uint8_t> message, DecodedE
       case EventKey::AttackerPawn: out.attackerPawn = number; break;
       case EventKey::Weapon: out.hasWeapon = !text.empty(); out.weapon = std::string(text); break;
       case EventKey::Headshot: out.headshot = number != 0; break;
+      case EventKey::Penetrated: out.penetrated = number; break;
+      case EventKey::NoScope: out.noScope = number != 0; break;
+      case EventKey::ThroughSmoke: out.throughSmoke = number != 0; break;
+      case EventKey::AttackerBlind: out.attackerBlind = number != 0; break;
+      case EventKey::AttackerInAir: out.attackerInAir = number != 0; break;
+      // A float key; a whole number is taken as it stands.
+      case EventKey::Distance: out.distance = type == kKeyFloat ? floating : static_cast<float>(number); break;
       case EventKey::Winner: out.winner = number; break;
       case EventKey::Reason: out.reason = number; break;
       case EventKey::Other: break;

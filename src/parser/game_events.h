@@ -24,6 +24,7 @@ enum class GameEventKind : uint8_t {
 // The keys the parser reads, whatever event they belong to.
 enum class EventKey : uint8_t {
   Other, UserId, UserIdPawn, Attacker, AttackerPawn, Weapon, Headshot, Winner, Reason,
+  Penetrated, NoScope, ThroughSmoke, AttackerBlind, AttackerInAir, Distance,
 };
 
 struct DecodedEvent {
@@ -35,6 +36,13 @@ struct DecodedEvent {
   bool hasWeapon = false;
   std::string weapon;
   bool headshot = false;
+  // Kill context; a descriptor without the key leaves the default.
+  int64_t penetrated = 0;
+  bool noScope = false;
+  bool throughSmoke = false;
+  bool attackerBlind = false;
+  bool attackerInAir = false;
+  float distance = 0;
   int64_t winner = 0;
   int64_t reason = 0;
 };

@@ -86,6 +86,14 @@ struct Kill {
   std::optional<Player> killer;
   std::optional<Weapon> weapon;  // nullopt when the event names none
   bool headshot = false;
+  // What the game noted about the kill; false or 0 when the demo's event
+  // descriptor lacks the key.
+  int penetrated = 0;     // surfaces the bullet went through
+  bool noScope = false;   // as the game reports it, for any weapon
+  bool throughSmoke = false;
+  bool attackerBlind = false;
+  bool attackerInAir = false;
+  float distance = 0;     // metres
 };
 
 struct PlayerDisconnected {

@@ -11,6 +11,12 @@ void RoundEvents::gameEvent(const DecodedEvent& ev) {
       p.kill.killer = players_.playerFromKeys(ev.attacker, ev.attackerPawn);
       if (ev.hasWeapon) p.kill.weapon = Weapon{equipmentFromEventName(ev.weapon)};
       p.kill.headshot = ev.headshot;
+      p.kill.penetrated = static_cast<int>(ev.penetrated);
+      p.kill.noScope = ev.noScope;
+      p.kill.throughSmoke = ev.throughSmoke;
+      p.kill.attackerBlind = ev.attackerBlind;
+      p.kill.attackerInAir = ev.attackerInAir;
+      p.kill.distance = ev.distance;
       break;
     case GameEventKind::PlayerDisconnect:
       p.kind = Pending::Kind::Disconnect;

@@ -1,6 +1,7 @@
 #include "report/editor_report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <tuple>
 #include <vector>
 
@@ -21,6 +22,29 @@ int64_t ratingOf(const Session& session, const std::string& momentId) {
   if (!session.Ratings) return 0;
   const auto found = session.Ratings->find(momentId);
   return found == session.Ratings->end() ? 0 : found->second;
+}
+
+// "27,5 м": the distance as the page shows it, one decimal after a comma.
+std::string metres(double distance) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", distance);
+  std::string text = buffer;
+  if (const size_t dot = text.find('.'); dot != std::string::npos) text[dot] = ',';
+  return text + " м";
+}
+
+// What the game noted about a kill, in the words of the page's kill rows
+// (killTags in web/app/facts.js), so that an editor finds it in the clip.
+std::string killContext(const Frag& f) {
+  std::string out;
+  if (f.Headshot) out += " · HS";
+  if (f.Wallbang) out += " · прострел";
+  if (f.NoScope) out += " · без прицела";
+  if (f.ThroughSmoke) out += " · сквозь дым";
+  if (f.Blind) out += " · вслепую";
+  if (f.InAir) out += " · в прыжке";
+  if (f.Distance > 0) out += " · " + metres(f.Distance);
+  return out;
 }
 
 // The page's cards name a moment's round, kills, knife, clutch, team kill and
@@ -45,7 +69,7 @@ void writeMoment(std::string& out, const Session& session, const std::string& mo
 
   auto killLine = [&](const Frag& f) {
     out += "  " + demoTime(f.Tick, rate) + " · тик " + std::to_string(f.Tick) + " · " + f.Victim +
-           " · " + f.Weapon + (f.Headshot ? " · HS" : "") + "\n";
+           " · " + f.Weapon + killContext(f) + "\n";
   };
   // A team kill is what the moment is about; the player's other kills would
   // only blur it.

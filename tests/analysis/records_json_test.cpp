@@ -53,7 +53,7 @@ TEST(RecordsJson, DemoWithOneKnifeMoment) {
             R"("weapon":"Knife","knife":true,"headshot":true}],"knife":true,)"
             R"("opponentBuy":{"kind":"eco","equipment":3500,"players":5}}],)"
             R"("roundTimeline":[{"number":1,"start":100,"live":1380,"end":5000,"nextStart":5400,)"
-            R"("actionTick":3000,"observerSlot":3}],"endTick":9000,"cacheVersion":9})"
+            R"("actionTick":3000,"observerSlot":3}],"endTick":9000,"cacheVersion":10})"
             "\n");
 }
 
@@ -101,6 +101,21 @@ Demo emptyDemo() {
   return d;
 }
 
+// Every context member of a kill and a moment set, in a two-kill moment.
+Moment contextMoment() {
+  Moment m;
+  m.ID = "x";
+  m.Player = "P";
+  m.Side = "CT";
+  m.Kills = {Frag{.Tick = 5, .Victim = "V", .Weapon = "AWP", .Headshot = true, .Wallbang = true,
+                  .NoScope = true, .ThroughSmoke = true, .Blind = true, .InAir = true, .Distance = 27.5},
+             Frag{.Tick = 205, .Victim = "W", .Weapon = "AWP", .Distance = 40}};
+  m.OpponentBuy = teamBuy{"eco", 1000, 5};
+  m.Opening = true;
+  m.Duration = 200;
+  return m;
+}
+
 TEST(RecordsJson, OmitRulesOfTheRecords) {
   struct Case {
     const char* name;
@@ -124,11 +139,17 @@ TEST(RecordsJson, OmitRulesOfTheRecords) {
        R"("weapon":"Molotov"}})"},
       {"demo without moments or teams", encoded(emptyDemo()),
        R"({"id":"","name":"empty.dem","map":"","match":"","rounds":0,"tickRate":0,)"
-       R"("moments":[],"roundTimeline":[],"cacheVersion":9})"},
+       R"("moments":[],"roundTimeline":[],"cacheVersion":10})"},
       {"round with zero ticks", encoded(DemoRound{4, 0, 0, 0, 0, 0, 0}),
        R"({"number":4,"start":0,"live":0,"end":0})"},
       {"round with negative slot", encoded(DemoRound{4, 1, 2, 3, 0, 0, -2}),
        R"({"number":4,"start":1,"live":2,"end":3,"observerSlot":-2})"},
+      {"kill and moment context", encoded(contextMoment()),
+       R"({"id":"x","player":"P","steamId":"","side":"CT","round":0,"roundStart":0,)"
+       R"("roundEnd":0,"tick":0,"previewTick":0,"kills":[{"tick":5,"victim":"V","weapon":"AWP",)"
+       R"("headshot":true,"wallbang":true,"noScope":true,"throughSmoke":true,"blind":true,)"
+       R"("inAir":true,"distance":27.5},{"tick":205,"victim":"W","weapon":"AWP","distance":40}],)"
+       R"("opponentBuy":{"kind":"eco","equipment":1000,"players":5},"opening":true,"duration":200})"},
       {"source", encoded(Source{"id1", "a.dem", "C:\\a.dem"}), R"({"id":"id1","name":"a.dem"})"},
       {"demo info", encoded(DemoInfo{{"id1", "a.dem", "C:\\a.dem"}, "de_nuke", "a", 12, 128.5}),
        R"({"id":"id1","name":"a.dem","map":"de_nuke","match":"a","rounds":12,"tickRate":128.5})"},
@@ -152,11 +173,25 @@ TEST(RecordsJson, RoundTripsEqualButForPath) {
     expected.Path.clear();
     EXPECT_EQ(readBack(d), expected);
   }
-  for (const Moment& m : {clutchWithoutKill(), botMoment(), teamKillMoment()}) {
+  for (const Moment& m : {clutchWithoutKill(), botMoment(), teamKillMoment(), contextMoment()}) {
     EXPECT_EQ(readBack(m), m);
   }
   const DemoInfo info{{"id1", "a.dem", "C:\\a.dem"}, "de_nuke", "a", 12, 0.1};
   EXPECT_EQ(readBack(info), (DemoInfo{{"id1", "a.dem", ""}, "de_nuke", "a", 12, 0.1}));
+}
+
+TEST(RecordsJson, MomentWrittenBeforeTheKillContextReadsWithItAbsent) {
+  Moment read;
+  const Status s = json::decode(
+      R"({"id":"old","player":"P","steamId":"","side":"T","round":1,"roundStart":0,"roundEnd":9,)"
+      R"("tick":3,"previewTick":1,"kills":[{"tick":3,"victim":"V","weapon":"AWP","headshot":true},)"
+      R"({"tick":8,"victim":"W","weapon":"AWP"}]})",
+      read);
+  ASSERT_TRUE(s) << s.error().message();
+  ASSERT_EQ(read.Kills.size(), 2u);
+  EXPECT_EQ(read.Kills[0], (Frag{.Tick = 3, .Victim = "V", .Weapon = "AWP", .Headshot = true}));
+  EXPECT_FALSE(read.Opening);
+  EXPECT_EQ(read.Duration, 0);
 }
 
 TEST(RecordsJson, PathIsNeverReadFromJson) {

@@ -251,7 +251,7 @@ TEST(DemoFacts, IdentityMapEndTickAndVersion) {
   EXPECT_EQ(demo->Path, "/demos/final.dem");
   EXPECT_EQ(demo->Map, "de_nuke");
   EXPECT_EQ(demo->EndTick, 5000);
-  EXPECT_EQ(demo->CacheVersion, 9);
+  EXPECT_EQ(demo->CacheVersion, 10);
 }
 
 TEST(DemoFacts, HeaderWithoutAMapClearsIt) {

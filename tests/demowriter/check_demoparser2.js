@@ -85,7 +85,7 @@ function expectations(text) {
           victim: named(victim),
           victim_side: victim.bot ? null : sideName(victim.side),
           weapon: verb === 'kill' ? a[2] : a[1],
-          headshot: verb === 'kill' && a[3] === 'headshot',
+          ...killContext(verb === 'kill' ? a.slice(3) : []),
         });
       } else if (verb === 'disconnect') {
         const p = players.get(a[0]);
@@ -113,6 +113,20 @@ function expectations(text) {
   return { kills, rounds, disconnects, humans, clan, native };
 }
 
+// The words after a kill line's weapon, in any order.
+function killContext(words) {
+  const dist = words.find((w) => w.startsWith('dist='));
+  return {
+    headshot: words.includes('headshot'),
+    wallbang: words.includes('wallbang'),
+    noscope: words.includes('noscope'),
+    smoke: words.includes('smoke'),
+    blind: words.includes('blind'),
+    air: words.includes('air'),
+    distance: dist ? Math.round(Number(dist.slice(5)) * 10) / 10 : 0,
+  };
+}
+
 const byTick = (a, b) => a.tick - b.tick || String(a.event).localeCompare(String(b.event));
 
 function actual(demo, exp) {
@@ -124,6 +138,12 @@ function actual(demo, exp) {
     victim_side: d.user_team_num == null ? null : d.user_team_num === 3 ? 'CT' : d.user_team_num === 2 ? 'T' : 'spec',
     weapon: d.weapon,
     headshot: d.headshot,
+    wallbang: d.penetrated > 0,
+    noscope: d.noscope,
+    smoke: d.thrusmoke,
+    blind: d.attackerblind,
+    air: d.attackerinair,
+    distance: Math.round(d.distance * 10) / 10,
   }));
   const names = ['begin_new_match', 'round_start', 'round_freeze_end', 'round_end'];
   const rounds = dp.parseEvents(demo, names).map((e) => {

@@ -26,6 +26,17 @@ TEST(MatchScript, ReadsSettingsPlayersAndTimeline) {
   EXPECT_EQ(s->timeline[1].args, (std::vector<std::string>{"Anna", "Bot_Ken", "ak47", "headshot"}));
 }
 
+TEST(MatchScript, ReadsKillFlagsInAnyOrder) {
+  auto f = parseKillFlags({"Anna", "Bot_Ken", "awp", "dist=31.4", "air", "noscope", "blind", "smoke", "wallbang", "headshot"}, 3);
+  ASSERT_TRUE(f) << f.error().message();
+  EXPECT_TRUE(f->headshot && f->wallbang && f->noScope && f->smoke && f->blind && f->air);
+  EXPECT_FLOAT_EQ(f->distance, 31.4f);
+  auto none = parseKillFlags({"Anna", "Bot_Ken", "ak47"}, 3);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->headshot || none->wallbang || none->noScope || none->smoke || none->blind || none->air);
+  EXPECT_EQ(none->distance, 0.0f);
+}
+
 TEST(MatchScript, RejectsMistakesWithTheirLine) {
   struct Case {
     const char* timeline;
@@ -34,7 +45,9 @@ TEST(MatchScript, RejectsMistakesWithTheirLine) {
       {"10 dance\n", "line 6: unknown verb dance"},
       {"20 swap\n10 swap\n", "line 7: tick goes back"},
       {"10 kill Anna Zed ak47\n", "line 6: unknown player Zed"},
-      {"10 kill Anna Bot_Ken ak47 wallbang\n", "line 6: the fourth kill argument can only be headshot"},
+      {"10 kill Anna Bot_Ken ak47 sideways\n", "line 6: unknown kill flag sideways"},
+      {"10 kill Anna Bot_Ken ak47 dist=far\n", "line 6: bad distance dist=far"},
+      {"10 kill Anna Bot_Ken ak47 dist=-3\n", "line 6: bad distance dist=-3"},
       {"10 round_end Blue 8\n", "line 6: round_end winner must be T, CT or none"},
       {"10 freeze_end Anna=lots\n", "line 6: expected Name=value, got Anna=lots"},
       {"10 swap\nmap de_dust2\n", "line 7: settings and players come before the timeline"},

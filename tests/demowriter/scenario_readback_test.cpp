@@ -27,6 +27,23 @@ std::string line(const char* fmt, int64_t tick, const std::string& rest) {
   return buf + rest;
 }
 
+// A kill's context as short words, for either side of the comparison.
+std::string context(bool hs, bool wallbang, bool noScope, bool smoke, bool blind, bool air, float distance) {
+  std::string out;
+  if (hs) out += " hs";
+  if (wallbang) out += " wallbang";
+  if (noScope) out += " noscope";
+  if (smoke) out += " smoke";
+  if (blind) out += " blind";
+  if (air) out += " air";
+  if (distance != 0) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, " %.1fm", static_cast<double>(distance));
+    out += buf;
+  }
+  return out;
+}
+
 // The events a reader should report, straight from the script.
 std::vector<std::string> expected(const MatchScript& s) {
   std::vector<std::string> out;
@@ -44,8 +61,10 @@ std::vector<std::string> expected(const MatchScript& s) {
       std::string killer = suicide ? a[0] : a[0] == "world" ? "-" : a[0];
       std::string victim = suicide ? a[0] : a[1];
       std::string weapon(dem::equipmentName(dem::equipmentFromEventName(suicide ? a[1] : a[2])));
-      bool headshot = !suicide && a.size() == 4;
-      out.push_back(line("%lld kill ", e.tick, killer + " " + victim + " " + weapon + (headshot ? " hs" : "")));
+      KillFlags f = suicide ? KillFlags{} : parseKillFlags(a, 3).value_or(KillFlags{});
+      out.push_back(line("%lld kill ", e.tick,
+                         killer + " " + victim + " " + weapon +
+                             context(f.headshot, f.wallbang, f.noScope, f.smoke, f.blind, f.air, f.distance)));
     }
   }
   return out;
@@ -90,7 +109,9 @@ TEST(ScenarioReadBack, ParserReportsWhatEachScriptSays) {
       p.onKill([&](const dem::Kill& k) {
         std::string weapon = k.weapon ? std::string(k.weapon->displayName()) : "-";
         got.push_back(line("%lld kill ", p.state().ingameTick(),
-                           nameOf(k.killer) + " " + nameOf(k.victim) + " " + weapon + (k.headshot ? " hs" : "")));
+                           nameOf(k.killer) + " " + nameOf(k.victim) + " " + weapon +
+                               context(k.headshot, k.penetrated > 0, k.noScope, k.throughSmoke,
+                                       k.attackerBlind, k.attackerInAir, k.distance)));
       });
     });
     ASSERT_TRUE(status) << status.error().message();

@@ -172,6 +172,20 @@ TEST(SampleDemos, NativeAndSynthesisedEvents) {
     EXPECT_EQ(events(quiet), V{}) << quiet;
 }
 
+TEST(SampleDemos, DeathEventCarriesTheKillsDistance) {
+  SKIP_WITHOUT_DEMOS();
+  // The first kill of 14090 was made from 15.10 m, as its death event says.
+  std::vector<float> distances;
+  auto status = dem::parseFile((demoDir() / "cs2_14090_cs_italy_dm.dem").string(), dem::Settings{},
+                               [&](dem::Parser& p) {
+                                 p.onKill([&](const dem::Kill& k) { distances.push_back(k.distance); });
+                               });
+  ASSERT_TRUE(status) << status.error().message();
+  ASSERT_EQ(distances.size(), 2u);
+  EXPECT_NEAR(distances[0], 15.10f, 0.005f);
+  EXPECT_GT(distances[1], 0.0f);
+}
+
 TEST(SampleDemos, OtherGamesAreRefused) {
   SKIP_WITHOUT_DEMOS();
   for (const auto& entry : fs::directory_iterator(demoDir() / "not_cs2")) {

@@ -63,6 +63,12 @@ Session fixtureSession() {
   knife.Kills = {frag(20000, "knifed", "Knife", true)};
   Moment twoKills = moment("ropz", "T", 3, 25000, 24680);
   twoKills.Kills = {frag(24800, "x", "AWP"), frag(25000, "y", "")};
+  // Every word of a kill's context, and a distance that is a whole number.
+  twoKills.Kills[0].NoScope = twoKills.Kills[0].Blind = twoKills.Kills[0].InAir = true;
+  twoKills.Kills[0].Distance = 3.2;
+  threeKills.Kills[1].Wallbang = threeKills.Kills[1].ThroughSmoke = true;
+  threeKills.Kills[1].Distance = 27.5;
+  threeKills.Kills[2].Distance = 40;
 
   Session s;
   s.ID = "0007";

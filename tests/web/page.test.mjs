@@ -340,8 +340,9 @@ describe("marks", () => {
 });
 
 describe("filters", () => {
-  // Demo 1 holds one moment of each kind (tests/web/fixtures); demo 2 the
-  // team NAVI under its other name and a third team.
+  // Demo 1 holds one moment of each kind and kills of each context
+  // (tests/web/fixtures); demo 2 the team NAVI under its other name and a
+  // third team.
   const all = ["Emil-6", "Anna-1", "Finn-2", "Bert-3", "Cleo-4", "Dora-5", "Ida-9", "Bert-7", "Finn-8"];
   const cases = [
     { name: "no filter", steps: [], shown: all, pressed: ["all"] },
@@ -393,6 +394,42 @@ describe("filters", () => {
     },
     { name: "starred keep their place under a filter", steps: [["star", "Ida-9"], ["kind", "2"]], shown: ["Cleo-4", "Dora-5", "Ida-9"] },
     { name: "a team unchecked", steps: [["team", "NAVI"]], shown: ["Finn-2", "Ida-9", "Finn-8"], second: ["Cleo-2"] },
+    { name: "wallbang", steps: [["context", "wallbang"]], shown: ["Anna-1", "Ida-9"], pressed: ["wallbang"] },
+    { name: "no-scope only with a scope", steps: [["context", "noscope"]], shown: ["Bert-3"] },
+    { name: "through smoke", steps: [["context", "smoke"]], shown: ["Anna-1"] },
+    { name: "blind", steps: [["context", "blind"]], shown: ["Cleo-4"] },
+    { name: "in the air, a team kill too", steps: [["context", "air"]], shown: ["Bert-3", "Finn-8"] },
+    { name: "opening", steps: [["context", "opening"]], shown: ["Emil-6", "Anna-1", "Finn-2", "Bert-3", "Dora-5", "Ida-9"] },
+    {
+      name: "contexts combine by or",
+      steps: [["context", "wallbang"], ["context", "blind"]],
+      shown: ["Anna-1", "Cleo-4", "Ida-9"],
+      pressed: ["wallbang", "blind"],
+    },
+    { name: "a context and a kind combine by and", steps: [["kind", "2"], ["context", "wallbang"]], shown: ["Ida-9"], pressed: ["2", "wallbang"] },
+    {
+      name: "a context and favourites only combine by and",
+      steps: [["star", "Anna-1"], ["star", "Cleo-4"], ["favorites"], ["context", "wallbang"]],
+      shown: ["Anna-1"],
+    },
+    {
+      name: "a pressed context leaves starred in their place",
+      steps: [["star", "Ida-9"], ["context", "opening"]],
+      shown: ["Emil-6", "Anna-1", "Finn-2", "Bert-3", "Dora-5", "Ida-9"],
+    },
+    {
+      name: "all clears contexts too",
+      steps: [["context", "air"], ["kind", "2"], ["kind", "all"]],
+      shown: all,
+      pressed: ["all"],
+    },
+    {
+      name: "a weapon unchecked hides moments without a kept weapon",
+      steps: [["weapon", "AK-47"]],
+      shown: ["Emil-6", "Bert-3", "Cleo-4", "Finn-8"],
+      second: [],
+    },
+    { name: "a weapon and a context combine by and", steps: [["weapon", "AWP"], ["context", "noscope"]], shown: ["Bert-3"] },
     {
       name: "all keeps favourites only and team exclusions",
       steps: [["star", "Ida-9"], ["star", "Emil-6"], ["favorites"], ["team", "FaZe Clan"], ["kind", "knife"], ["kind", "all"]],
@@ -416,16 +453,36 @@ describe("filters", () => {
       assert.equal(await page.locator(".team-filter-option img.team-logo").count(), 3);
       await page.click("#team-filter-toggle");
 
+      // The weapon list: every weapon of the board's kills, with the number
+      // of moments that used it.
+      await page.click("#weapon-filter-toggle");
+      const weapons = await page
+        .locator(".weapon-filter-option")
+        .evaluateAll((rows) => rows.map((row) => row.querySelector("span").textContent + " " + row.querySelector("small").textContent));
+      assert.deepEqual(weapons, ["AK-47 7", "AWP 2", "Glock-18 1", "Knife 1"]);
+      await page.click("#weapon-filter-toggle");
+
+      // A card's kill context: tags after the weapon, the distance in the
+      // row's tooltip, the moment's length and its opening of the round.
+      const cleo = card(page, "1-filters.dem", "Cleo", "4");
+      assert.deepEqual(await cleo.locator(".frag small").allTextContents(), ["AWP", "AWP вслепую"]);
+      assert.equal(await cleo.locator(".frag").nth(1).getAttribute("title"), "Тик 4501 · Gust · AWP · 31,4 м");
+      assert.deepEqual(await cleo.locator(".card-meta .tag").allTextContents(), ["2K", "за 0,0 с"]);
+      const anna = card(page, "1-filters.dem", "Anna", "1");
+      assert.deepEqual(await anna.locator(".kill-tag").allTextContents(), ["прострел", "сквозь дым"]);
+      assert.deepEqual(await anna.locator(".card-meta .tag").allTextContents(), ["6K", "за 5,0 с", "Открытие"]);
+
       // Back to no filter at all, with nothing starred.
       const reset = async (starred) => {
         await page.fill("#fast-gap", "15");
         await page.click("#board");
         await page.click("#filters [data-filter=all]");
         if ((await page.getAttribute("#favorites-only", "aria-pressed")) === "true") await page.click("#favorites-only");
-        if (!(await page.isDisabled("#team-filter-reset"))) {
-          await page.click("#team-filter-toggle");
-          await page.click("#team-filter-reset");
-          await page.click("#team-filter-toggle");
+        for (const list of ["team", "weapon"]) {
+          if (await page.isDisabled(`#${list}-filter-reset`)) continue;
+          await page.click(`#${list}-filter-toggle`);
+          await page.click(`#${list}-filter-reset`);
+          await page.click(`#${list}-filter-toggle`);
         }
         for (const value of starred) {
           const [player, round] = value.split("-");
@@ -437,6 +494,7 @@ describe("filters", () => {
       for (const item of cases) {
         for (const [action, value] of item.steps) {
           if (action === "kind") await page.click(`#filters [data-filter="${value}"]`);
+          if (action === "context") await page.click(`#context-filters [data-context="${value}"]`);
           if (action === "fast") await page.click("#fast-kills");
           if (action === "favorites") await page.click("#favorites-only");
           if (action === "type") await page.fill("#fast-gap", value);
@@ -451,13 +509,18 @@ describe("filters", () => {
             await page.locator(".team-filter-option", { hasText: value }).locator("input").uncheck();
             await page.click("#team-filter-toggle");
           }
+          if (action === "weapon") {
+            await page.click("#weapon-filter-toggle");
+            await page.locator("#weapon-filter-list input").and(page.locator(`[value="${value}"]`)).uncheck();
+            await page.click("#weapon-filter-toggle");
+          }
         }
         assert.deepEqual(await cardsOf(page, "1-filters.dem"), item.shown, item.name);
         if (item.second) assert.deepEqual(await cardsOf(page, "2-teams.dem"), item.second, item.name);
         if (item.pressed) {
           const pressed = await page
             .locator('.filter-row [aria-pressed="true"]')
-            .evaluateAll((nodes) => nodes.map((node) => node.dataset.filter || node.id));
+            .evaluateAll((nodes) => nodes.map((node) => node.dataset.filter || node.dataset.context || node.id));
           assert.deepEqual(pressed, item.pressed, item.name + ": pressed buttons");
         }
         await reset(item.steps.filter(([action]) => action === "star").map(([, value]) => value));

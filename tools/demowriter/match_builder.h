@@ -107,7 +107,7 @@ class MatchBuilder {
   void countKill(Player& killer);
   void countDeath(Player& victim);
   void openRoundStats(Player& p);
-  void kill(const Player* killer, Player& victim, const std::string& weapon, bool headshot);
+  void kill(const Player* killer, Player& victim, const std::string& weapon, const KillFlags& flags);
   Player& player(const std::string& name);
   int aliveCount() const;
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 namespace demowriter {
 
@@ -56,7 +57,7 @@ struct VerbRule {
 
 constexpr VerbRule kVerbs[] = {
     {"warmup", 1, 1},     {"match_start", 0, 0}, {"round_start", 0, 0}, {"freeze_end", 0, 64},
-    {"equip", 1, 64},     {"kill", 3, 4},        {"suicide", 2, 2},     {"disconnect", 1, 1},
+    {"equip", 1, 64},     {"kill", 3, 10},       {"suicide", 2, 2},     {"disconnect", 1, 1},
     {"round_end", 2, 2},  {"swap", 0, 0},        {"clan", 2, 2},        {"team", 2, 2},
     {"end", 0, 0},
 };
@@ -165,8 +166,8 @@ Result<MatchScript> parseMatchScript(std::string_view text) {
     if (e.verb == "kill") {
       if (e.args[0] != "world") KESTRUM_TRY(need(e.args[0]));
       KESTRUM_TRY(need(e.args[1]));
-      if (e.args.size() == 4 && e.args[3] != "headshot")
-        return std::unexpected(lineError(e.line, "the fourth kill argument can only be headshot"));
+      if (auto flags = parseKillFlags(e.args, 3); !flags)
+        return std::unexpected(lineError(e.line, flags.error().message()));
     }
     if (e.verb == "suicide" || e.verb == "disconnect") KESTRUM_TRY(need(e.args[0]));
     if (e.verb == "team") {
@@ -186,6 +187,28 @@ Result<MatchScript> parseMatchScript(std::string_view text) {
   }
   if (s.players.empty()) return kestrum::fail("the script declares no player");
   return s;
+}
+
+kestrum::Result<KillFlags> parseKillFlags(const std::vector<std::string>& words, size_t from) {
+  KillFlags f;
+  for (size_t i = from; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w == "headshot") f.headshot = true;
+    else if (w == "wallbang") f.wallbang = true;
+    else if (w == "noscope") f.noScope = true;
+    else if (w == "smoke") f.smoke = true;
+    else if (w == "blind") f.blind = true;
+    else if (w == "air") f.air = true;
+    else if (w.starts_with("dist=")) {
+      char* end = nullptr;
+      const std::string value = w.substr(5);
+      f.distance = std::strtof(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(f.distance >= 0)) return kestrum::fail("bad distance " + w);
+    } else {
+      return kestrum::fail("unknown kill flag " + w);
+    }
+  }
+  return f;
 }
 
 }  // namespace demowriter

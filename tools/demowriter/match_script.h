@@ -33,6 +33,21 @@ struct ScriptEvent {
   int line = 0;
 };
 
+// What a kill line says about the kill besides who and with what: the
+// words after the weapon, in any order.
+struct KillFlags {
+  bool headshot = false;
+  bool wallbang = false;  // written as one surface penetrated
+  bool noScope = false;
+  bool smoke = false;
+  bool blind = false;
+  bool air = false;
+  float distance = 0;     // dist=NN.N, metres
+};
+
+// Reads the words after a kill line's weapon; the error names the bad word.
+kestrum::Result<KillFlags> parseKillFlags(const std::vector<std::string>& words, size_t from);
+
 struct MatchScript {
   std::string map = "de_dust2";
   int tickRate = 64;

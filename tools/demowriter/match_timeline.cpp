@@ -139,7 +139,7 @@ void MatchBuilder::countDeath(Player& victim) {
   set(ctrl, "m_pActionTrackingServices.m_iDeaths", int64_t{++victim.deaths});
 }
 
-void MatchBuilder::kill(const Player* killer, Player& victim, const std::string& weapon, bool headshot) {
+void MatchBuilder::kill(const Player* killer, Player& victim, const std::string& weapon, const KillFlags& flags) {
   int vslot = victim.decl->slot;
   EventKeys keys{{"userid", int64_t{vslot}},
                  {"userid_pawn", eventPawn(vslot)},
@@ -151,10 +151,15 @@ void MatchBuilder::kill(const Player* killer, Player& victim, const std::string&
                  {"weapon_itemid", std::string("0")},
                  {"weapon_fauxitemid", std::string("0")},
                  {"weapon_originalowner_xuid", std::string("0")},
-                 {"headshot", headshot},
-                 {"distance", 12.5f},
+                 {"headshot", flags.headshot},
+                 {"penetrated", int64_t{flags.wallbang ? 1 : 0}},
+                 {"noscope", flags.noScope},
+                 {"thrusmoke", flags.smoke},
+                 {"attackerblind", flags.blind},
+                 {"distance", flags.distance},
                  {"dmg_health", int64_t{100}},
-                 {"hitgroup", int64_t{headshot ? 1 : 2}}};
+                 {"hitgroup", int64_t{flags.headshot ? 1 : 2}},
+                 {"attackerinair", flags.air}};
   event("player_death", std::move(keys));
   if (killer && killer != &victim && killer->side != victim.side) countKill(player(killer->decl->name));
   countDeath(victim);
@@ -228,10 +233,11 @@ void MatchBuilder::apply(const ScriptEvent& e) {
     assignments(false);
   } else if (v == "kill") {
     Player* killer = a[0] == "world" ? nullptr : &player(a[0]);
-    kill(killer, player(a[1]), a[2], a.size() == 4);
+    // The script was checked when read.
+    kill(killer, player(a[1]), a[2], parseKillFlags(a, 3).value_or(KillFlags{}));
   } else if (v == "suicide") {
     Player& p = player(a[0]);
-    kill(&p, p, a[1], false);
+    kill(&p, p, a[1], KillFlags{});
   } else if (v == "disconnect") {
     Player& p = player(a[0]);
     const ScriptPlayer& d = *p.decl;

@@ -12,6 +12,7 @@ import { gameAction, gameBusy, loadedDemo } from "./game.js";
 import { showPendingMarks } from "./marks.js";
 import { session } from "./sessions.js";
 import { renderTeamFilter } from "./team-filter.js";
+import { renderWeaponFilter } from "./weapon-filter.js";
 
 const scanEvery = 4500;
 
@@ -61,6 +62,7 @@ export function setSources(list) {
     showBoardMessage("В папке пока нет .dem");
     renderDemoVisibility();
     renderTeamFilter();
+    renderWeaponFilter();
     status("Новые демки появятся здесь автоматически");
     return;
   }
@@ -75,6 +77,7 @@ export function setSources(list) {
     board.scrollLeft = scroll;
     renderDemoVisibility();
     renderTeamFilter();
+    renderWeaponFilter();
   }
   for (const column of columns.values()) {
     if (!column.demo && !column.error && !column.loading) analyze(column);
@@ -112,6 +115,7 @@ async function analyze(column) {
     column.loading = false;
     if (columns.get(column.source.id) === column) {
       renderTeamFilter();
+      renderWeaponFilter();
       drawColumn(column);
       summary();
     }

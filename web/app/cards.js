@@ -1,7 +1,7 @@
 // One moment card and the look of its marks (star, cross and rating).
 
 import { button, clock, element, setPressed, teamIcon } from "./dom.js";
-import { defaultTickRate, momentLabels, ratingMax } from "./facts.js";
+import { defaultTickRate, killTags, momentLabels, ratingMax } from "./facts.js";
 import { gameAction, gameBusy } from "./game.js";
 import { saveRating, showPendingMarks, toggleRejected, toggleStar } from "./marks.js";
 import { session } from "./sessions.js";
@@ -59,6 +59,8 @@ export function drawMoment(column, moment) {
   const tags = element("div", "card-meta");
   tags.append(element("span", "round-tag", momentLabels.round(moment.round)));
   if (kills.length > 0) tags.append(element("span", "tag", momentLabels.kills(kills.length)));
+  if (moment.duration > 0) tags.append(element("span", "tag duration", momentLabels.duration(moment.duration / rate)));
+  if (moment.opening) tags.append(element("span", "tag opening", momentLabels.opening));
   if (moment.knife) tags.append(element("span", "tag knife", momentLabels.knife));
   if (moment.clutch) tags.append(element("span", "tag clutch", momentLabels.clutch(moment.clutch.opponents)));
   if (moment.teamKill) tags.append(element("span", "tag teamkill", momentLabels.teamKill));
@@ -81,8 +83,13 @@ export function drawMoment(column, moment) {
   for (const frag of moment.teamKill ? [moment.teamKill] : kills) {
     const row = element("li", "frag");
     row.title = `Тик ${frag.tick} · ${frag.victim} · ${frag.weapon}`;
+    if (frag.distance > 0) row.title += " · " + momentLabels.distance(frag.distance);
     const time = element("time", "", clock(frag.tick, rate));
-    row.append(time, element("span", "", frag.victim), element("small", "", frag.weapon + (frag.headshot ? momentLabels.headshot : "")));
+    const weapon = element("small", "", frag.weapon + (frag.headshot ? momentLabels.headshot : ""));
+    for (const tag of killTags) {
+      if (frag[tag.member]) weapon.append(" ", element("span", "kill-tag", tag.label));
+    }
+    row.append(time, element("span", "", frag.victim), weapon);
     frags.append(row);
   }
   if (!moment.teamKill && kills.length === 0 && moment.clutch) {

@@ -20,4 +20,23 @@ export const momentLabels = {
   clutch: (opponents) => "Клатч 1×" + opponents,
   teamKill: "Тимкилл",
   headshot: " · HS",
+  opening: "Открытие",
+  duration: (seconds) => "за " + decimal(seconds) + " с",
+  distance: (metres) => decimal(metres) + " м",
 };
+
+// "3,2": one decimal after a comma, as the report writes distances.
+function decimal(number) {
+  return number.toFixed(1).replace(".", ",");
+}
+
+// The context words of a kill, in this order after its weapon. The editor
+// report writes the same words in its kill lines (killContext in
+// src/report/editor_report.cpp).
+export const killTags = [
+  { member: "wallbang", label: "прострел" },
+  { member: "noScope", label: "без прицела" },
+  { member: "throughSmoke", label: "сквозь дым" },
+  { member: "blind", label: "вслепую" },
+  { member: "inAir", label: "в прыжке" },
+];

@@ -1,6 +1,6 @@
 // The filters of the board: which moments a column shows and in which
-// order, the kind buttons, the fast-kill limit and favourites only. They
-// never call the program.
+// order, the kind buttons, the context buttons, the fast-kill limit, the
+// team and weapon lists and favourites only. They never call the program.
 
 import { teamLogo } from "../team-logos.js";
 import { drawFiltered } from "./board.js";
@@ -9,9 +9,11 @@ import { defaultTickRate } from "./facts.js";
 import { session } from "./sessions.js";
 
 const filters = new Set();
+const contexts = new Set();
 let fastOnly = false;
 export let fastGap = 15;
 export const excludedTeams = new Set();
+export const excludedWeapons = new Set();
 export let favoritesOnly = false;
 
 export function teamKey(name) {
@@ -20,7 +22,41 @@ export function teamKey(name) {
 }
 
 export function showingAll() {
-  return filters.size === 0 && !fastOnly;
+  return filters.size === 0 && contexts.size === 0 && !fastOnly;
+}
+
+// The kills a moment's card lists: its team kill alone, or its kills.
+export function killsOf(moment) {
+  return moment.teamKill ? [moment.teamKill] : moment.kills || [];
+}
+
+function anyKill(moment, member) {
+  return killsOf(moment).some((kill) => Boolean(kill[member]));
+}
+
+const contextRules = {
+  wallbang: (moment) => anyKill(moment, "wallbang"),
+  noscope: (moment) => anyKill(moment, "noScope"),
+  smoke: (moment) => anyKill(moment, "throughSmoke"),
+  blind: (moment) => anyKill(moment, "blind"),
+  air: (moment) => anyKill(moment, "inAir"),
+  opening: (moment) => Boolean(moment.opening),
+};
+
+// Any pressed context on any of the moment's kills passes it.
+function hasContext(moment) {
+  if (contexts.size === 0) return true;
+  for (const context of contexts) {
+    if (contextRules[context] && contextRules[context](moment)) return true;
+  }
+  return false;
+}
+
+// Kills without a weapon name are never excluded; a moment without kills
+// has no kept weapon once the list narrows.
+function hasKeptWeapon(moment) {
+  if (excludedWeapons.size === 0) return true;
+  return killsOf(moment).some((kill) => !kill.weapon || !excludedWeapons.has(kill.weapon));
 }
 
 function sameTickAwp(kills) {
@@ -62,7 +98,9 @@ function isFast(moment, rate) {
 function admits(moment, rate) {
   if (favoritesOnly && !(moment.id in session.favorites)) return false;
   if (excludedTeams.size > 0 && excludedTeams.has(teamKey(moment.team || ""))) return false;
+  if (!hasKeptWeapon(moment)) return false;
   if (fastOnly && !isFast(moment, rate)) return false;
+  if (!hasContext(moment)) return false;
   if (filters.size === 0) return true;
   for (const kind of filters) {
     if (kindRules[kind] && kindRules[kind](moment)) return true;
@@ -87,6 +125,9 @@ export function updateFilters() {
     const kind = control.dataset.filter;
     setPressed(control, kind === "all" ? showingAll() : filters.has(kind));
   }
+  for (const control of document.querySelectorAll("#context-filters [data-context]")) {
+    setPressed(control, contexts.has(control.dataset.context));
+  }
   setPressed($("fast-kills"), fastOnly);
   drawFiltered();
 }
@@ -97,12 +138,22 @@ export function onFilterClick(event) {
   const kind = control.dataset.filter;
   if (kind === "all") {
     filters.clear();
+    contexts.clear();
     fastOnly = false;
   } else if (filters.has(kind)) {
     filters.delete(kind);
   } else {
     filters.add(kind);
   }
+  updateFilters();
+}
+
+export function onContextClick(event) {
+  const control = event.target.closest("[data-context]");
+  if (!control) return;
+  const context = control.dataset.context;
+  if (contexts.has(context)) contexts.delete(context);
+  else contexts.add(context);
   updateFilters();
 }
 

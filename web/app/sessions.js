@@ -5,10 +5,11 @@ import { api } from "./api.js";
 import { refreshSources, startBoardAnew } from "./board.js";
 import { renderDemoVisibility } from "./demo-visibility.js";
 import { $, button, element, messageOf, openModal, showBoardMessage, status } from "./dom.js";
-import { excludedTeams } from "./filters.js";
+import { excludedTeams, excludedWeapons } from "./filters.js";
 import { closeFolderPaths, folderBusy, renderFolderPaths, setFolderBusy, setSavedFolders } from "./folder.js";
 import { updateFavorites } from "./marks.js";
 import { renderTeamFilter } from "./team-filter.js";
+import { renderWeaponFilter } from "./weapon-filter.js";
 
 export let session = null;
 export let preview = false;
@@ -91,10 +92,13 @@ export async function enterSession(id) {
     preview = Boolean(answer.preview);
     startBoardAnew();
     excludedTeams.clear();
+    excludedWeapons.clear();
     $("team-filter").open = false;
+    $("weapon-filter").open = false;
     showBoardMessage("Выбери папку с демками");
     renderDemoVisibility();
     renderTeamFilter();
+    renderWeaponFilter();
     $("folder-path").value = session.folder || "";
     setSavedFolders(answer.folders || []);
     closeFolderPaths(false);
