@@ -27,7 +27,7 @@
 
 #include "base/error.h"
 #include "analysis/records.h"
-#include "library/demo_id.h"
+#include "base/demo_id.h"
 
 namespace kestrum {
 

@@ -1,4 +1,4 @@
-#include "library/demo_id.h"
+#include "base/demo_id.h"
 
 namespace kestrum {
 
