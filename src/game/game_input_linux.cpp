@@ -230,12 +230,12 @@ class X11Desktop final : public GameDesktop {
     char16_t high = 0;  // a high surrogate waiting for its pair
     for (; used < records.size(); ++used) {
       const keyboardInput& r = records[used];
-      const bool down = (r.Flags & keyUp) == 0;
-      if (r.Flags & keyScanCode) {
+      const bool down = (r.Flags & kKeyUp) == 0;
+      if (r.Flags & kKeyScanCode) {
         presses.push_back({static_cast<KeyCode>(r.Scan + 8), down});  // evdev code + 8
-      } else if (r.Key == virtualKeyReturn) {
+      } else if (r.Key == kVirtualKeyReturn) {
         presses.push_back({XKeysymToKeycode(display_, XK_Return), down});
-      } else if (r.Flags & keyUnicode) {
+      } else if (r.Flags & kKeyUnicode) {
         char32_t c = r.Scan;
         if (c >= 0xD800 && c <= 0xDBFF) {
           if (down) high = r.Scan;
@@ -259,7 +259,7 @@ class X11Desktop final : public GameDesktop {
     }
     // A pair is never split between two batches.
     if (used < records.size() && high != 0) {
-      while (used > 0 && (records[used - 1].Flags & keyUnicode) && records[used - 1].Scan >= 0xD800 &&
+      while (used > 0 && (records[used - 1].Flags & kKeyUnicode) && records[used - 1].Scan >= 0xD800 &&
              records[used - 1].Scan <= 0xDBFF) {
         --used;  // its records pressed nothing yet
       }

@@ -16,7 +16,7 @@ keyboardInput record(std::uint16_t key, std::uint16_t scan, std::uint32_t flags)
 }  // namespace
 
 std::vector<keyboardInput> consoleKeySequence() {
-  return {record(0, consoleScanCode, keyScanCode), record(0, consoleScanCode, keyScanCode | keyUp)};
+  return {record(0, kConsoleScanCode, kKeyScanCode), record(0, kConsoleScanCode, kKeyScanCode | kKeyUp)};
 }
 
 std::u16string utf16Units(std::string_view text) {
@@ -42,11 +42,11 @@ std::vector<keyboardInput> lineSequence(std::string_view line) {
   const std::u16string units = utf16Units(line);
   records.reserve(units.size() * 2 + 2);
   for (char16_t unit : units) {
-    records.push_back(record(0, unit, keyUnicode));
-    records.push_back(record(0, unit, keyUnicode | keyUp));
+    records.push_back(record(0, unit, kKeyUnicode));
+    records.push_back(record(0, unit, kKeyUnicode | kKeyUp));
   }
-  records.push_back(record(virtualKeyReturn, enterScanCode, 0));
-  records.push_back(record(virtualKeyReturn, enterScanCode, keyUp));
+  records.push_back(record(kVirtualKeyReturn, kEnterScanCode, 0));
+  records.push_back(record(kVirtualKeyReturn, kEnterScanCode, kKeyUp));
   return records;
 }
 

@@ -16,7 +16,7 @@ struct keyboardInput {
   std::uint32_t Type = 1;  // always INPUT_KEYBOARD
   std::uint32_t reserved0 = 0;
   std::uint16_t Key = 0;   // virtual-key code, or 0
-  std::uint16_t Scan = 0;  // scan code, or a UTF-16 code unit with keyUnicode
+  std::uint16_t Scan = 0;  // scan code, or a UTF-16 code unit with kKeyUnicode
   std::uint32_t Flags = 0;
   std::uint32_t Time = 0;  // 0: the system stamps the event
   std::uint32_t reserved1 = 0;
@@ -27,17 +27,17 @@ static_assert(sizeof(keyboardInput) == 40);
 static_assert(offsetof(keyboardInput, Key) == 8 && offsetof(keyboardInput, Scan) == 10);
 static_assert(offsetof(keyboardInput, Flags) == 12 && offsetof(keyboardInput, Extra) == 24);
 
-inline constexpr std::uint32_t keyUp = 2;       // KEYEVENTF_KEYUP
-inline constexpr std::uint32_t keyUnicode = 4;  // KEYEVENTF_UNICODE
-inline constexpr std::uint32_t keyScanCode = 8; // KEYEVENTF_SCANCODE
-inline constexpr std::uint16_t virtualKeyReturn = 13;
+inline constexpr std::uint32_t kKeyUp = 2;       // KEYEVENTF_KEYUP
+inline constexpr std::uint32_t kKeyUnicode = 4;  // KEYEVENTF_UNICODE
+inline constexpr std::uint32_t kKeyScanCode = 8; // KEYEVENTF_SCANCODE
+inline constexpr std::uint16_t kVirtualKeyReturn = 13;
 // The key left of "1" under Esc ("~" on US layouts, "Ё" on Russian ones):
 // CS2 opens and closes its developer console with it. Sent as a scan code so
 // that the keyboard layout does not matter.
-inline constexpr std::uint16_t consoleScanCode = 0x29;
+inline constexpr std::uint16_t kConsoleScanCode = 0x29;
 // Enter goes as its virtual key and its scan code together: a game that reads
 // scan codes (raw input) sees a key with code 0 otherwise.
-inline constexpr std::uint16_t enterScanCode = 0x1C;
+inline constexpr std::uint16_t kEnterScanCode = 0x1C;
 
 // Down and up of the console key.
 std::vector<keyboardInput> consoleKeySequence();

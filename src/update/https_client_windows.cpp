@@ -28,9 +28,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How often a waiting caller looks at the request's context.
-constexpr std::chrono::milliseconds watchInterval{50};
+constexpr std::chrono::milliseconds kWatchInterval{50};
 // The most one read asks WinHTTP for.
-constexpr DWORD maxRead = 1u << 20;
+constexpr DWORD kMaxRead = 1u << 20;
 
 // The first certificate of a PEM file in DER form; empty when there is none.
 std::string readPemCertificate(const std::string& file) {
@@ -204,7 +204,7 @@ class WinHttpExchange final : public HttpBody {
   int status() const { return status_; }
 
   Result<size_t> read(std::span<char> buffer) override {
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(buffer.size(), maxRead));
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(buffer.size(), kMaxRead));
     KESTRUM_TRY(run([want](Connection& c, HINTERNET request) {
       c.buffer.resize(want);
       c.got = 0;
@@ -233,7 +233,7 @@ class WinHttpExchange final : public HttpBody {
         c_->request = nullptr;
         return fail(abortError());
       }
-      c_->changed.wait_for(lock, watchInterval);
+      c_->changed.wait_for(lock, kWatchInterval);
     }
     if (!c_->succeeded) return fail(systemError(c_->error));
     return {};

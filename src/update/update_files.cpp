@@ -106,7 +106,7 @@ Result<std::string> makeStagingFolder(const std::string& parent) {
   if (sodium_init() < 0) return fail("random numbers are not available");
   for (;;) {
     const std::string path =
-        joinPath(parent, std::string(stagingPrefix) + std::to_string(randombytes_random()));
+        joinPath(parent, std::string(kStagingPrefix) + std::to_string(randombytes_random()));
     const std::error_code made = fileio::makeDir(toFsPath(path));
     if (!made) return path;
     if (made != std::errc::file_exists) return fail(Error::system("create folder", path, made));

@@ -16,7 +16,7 @@
 namespace kestrum {
 
 // The staging folder's name starts with this, followed by random digits.
-inline constexpr std::string_view stagingPrefix = ".kestrum-update-";
+inline constexpr std::string_view kStagingPrefix = ".kestrum-update-";
 
 // A file created new for writing; owner-only where the system has such
 // permissions (and, for `executable`, runnable by the owner). Destroying it

@@ -19,7 +19,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr int leftoverTries = 20;
+constexpr int kLeftoverTries = 20;
 constexpr milliseconds leftoverPause{500};
 
 constexpr const char* rejectedMessage = "Установщик отклонил подпись или версию обновления.";
@@ -82,7 +82,7 @@ Result<std::string> readyEventName(const std::string& stagingDir) {
   unsigned char random[16];
   randombytes_buf(random, sizeof random);
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name = std::string(readyEventPrefix) + lastElement(stagingDir) + "-";
+  std::string name = std::string(kReadyEventPrefix) + lastElement(stagingDir) + "-";
   for (unsigned char byte : random) {
     name.push_back(kDigits[byte >> 4]);
     name.push_back(kDigits[byte & 0xF]);
@@ -94,7 +94,7 @@ bool validUpdateDirectory(const std::string& folder, const std::string& executab
   if (!isAbsolutePath(folder)) return false;
   const std::string cleaned = cleanPath(folder);
   return equalFold(parentFolder(cleaned), parentFolder(cleanPath(executable))) &&
-         lastElement(cleaned).starts_with(stagingPrefix);
+         lastElement(cleaned).starts_with(kStagingPrefix);
 }
 
 Status installPreparedUpdateWith(const std::optional<updateSource>& source,
@@ -139,14 +139,14 @@ void finishInstalledUpdateAs(const Result<std::string>& self, const std::string&
                              const std::string& readyEvent) {
   // The signal comes first and needs no path of ours: without it the helper
   // would take a working new version for a failed one.
-  if (readyEvent.starts_with(readyEventPrefix)) signalReadyEvent(readyEvent);
+  if (readyEvent.starts_with(kReadyEventPrefix)) signalReadyEvent(readyEvent);
   if (!self || !validUpdateDirectory(cleanupDir, *self)) return;
 
   // The helper may still be running from "updater.exe"; once that file can
   // be removed, the rest can too.
   std::thread([cleanupDir] {
     const std::string helper = joinPath(cleanupDir, "updater.exe");
-    for (int attempt = 0; attempt < leftoverTries; ++attempt) {
+    for (int attempt = 0; attempt < kLeftoverTries; ++attempt) {
       Status removed = removeUpdateFile(helper);
       if (removed || removed.error().isNotFound()) {
         cleanUpdateFiles(cleanupDir);

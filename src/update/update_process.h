@@ -18,14 +18,14 @@ namespace kestrum {
 
 // The ready event's name starts with this, followed by the staging folder's
 // own name, "-" and 128 random bits as 32 lower-case hexadecimal digits.
-inline constexpr std::string_view readyEventPrefix = "Local\\CS2KestrumReady-";
+inline constexpr std::string_view kReadyEventPrefix = "Local\\CS2KestrumReady-";
 
-inline constexpr std::string_view windowNotOpened = "окно Kestrum не открылось";
+inline constexpr std::string_view kWindowNotOpened = "окно Kestrum не открылось";
 
 // Starts `program` with `args` and a handle on the calling process that the
 // child inherits as its only handle; the handle's number replaces every
-// argument equal to parentHandlePlaceholder. Does not wait for the child.
-inline constexpr std::string_view parentHandlePlaceholder = "\x01parent";
+// argument equal to kParentHandlePlaceholder. Does not wait for the child.
+inline constexpr std::string_view kParentHandlePlaceholder = "\x01parent";
 Status startWithParentHandle(const std::string& program, std::vector<std::string> args);
 
 // Waits at most `limit` for the process behind the inherited handle number
@@ -52,7 +52,7 @@ class ReadyEvent {
   // Starts `program` with `args` and waits at most `limit` for the event or
   // for the process to end, whichever comes first. Unless the event came,
   // the process is killed and waited for, and the start fails with
-  // windowNotOpened. A start failure is returned unchanged.
+  // kWindowNotOpened. A start failure is returned unchanged.
   virtual Status startAndWaitUntilReady(const std::string& program,
                                         const std::vector<std::string>& args,
                                         std::chrono::milliseconds limit) = 0;

@@ -100,7 +100,7 @@ class PipeReadyEvent final : public ReadyEvent {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     if (process >= 0) ::close(process);
-    return fail(std::string(windowNotOpened));
+    return fail(std::string(kWindowNotOpened));
   }
 
  private:
@@ -115,7 +115,7 @@ Status startWithParentHandle(const std::string& program, std::vector<std::string
   const int self = openPidfd(::getpid());
   if (self < 0) return fail(systemError("open the own process", program));
   for (std::string& a : args) {
-    if (a == parentHandlePlaceholder) a = std::to_string(self);
+    if (a == kParentHandlePlaceholder) a = std::to_string(self);
   }
   Result<pid_t> child = spawn(program, args, self);
   ::close(self);
@@ -180,11 +180,11 @@ void signalReadyEvent(const std::string& name) {
   // The name holds the staging folder's own name and, after a "-", 32 random
   // digits (a helper of an older version gives the folder's name alone); the
   // pipe lives in that folder beside the executable.
-  std::string staging = name.substr(readyEventPrefix.size());
+  std::string staging = name.substr(kReadyEventPrefix.size());
   if (const size_t dash = staging.rfind('-'); dash != std::string::npos && staging.size() - dash == 33) {
     staging.resize(dash);
   }
-  if (!staging.starts_with(stagingPrefix) || staging.find('/') != std::string::npos) return;
+  if (!staging.starts_with(kStagingPrefix) || staging.find('/') != std::string::npos) return;
   const Result<std::string> self = ownExecutablePath();
   if (!self) return;
   const std::string path = joinPath(joinPath(parentFolder(*self), staging), readyPipeName);

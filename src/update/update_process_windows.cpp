@@ -77,7 +77,7 @@ class NamedReadyEvent final : public ReadyEvent {
     WaitForSingleObject(process.hProcess, INFINITE);
     if (waitable != nullptr) CloseHandle(waitable);
     CloseHandle(process.hProcess);
-    return fail(std::string(windowNotOpened));
+    return fail(std::string(kWindowNotOpened));
   }
 
  private:
@@ -90,7 +90,7 @@ Status startWithParentHandle(const std::string& program, std::vector<std::string
   const HANDLE self = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
   if (self == nullptr) return fail(systemError("open the own process", program));
   for (std::string& a : args) {
-    if (a == parentHandlePlaceholder) {
+    if (a == kParentHandlePlaceholder) {
       a = std::to_string(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(self)));
     }
   }

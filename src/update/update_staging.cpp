@@ -41,7 +41,7 @@ Status startUpdateHelper(const std::string& stagingDir, const std::string& execu
   const std::string helper = joinPath(stagingDir, "updater.exe");
   KESTRUM_TRY(copyUpdateFile(executable, helper));
   return startWithParentHandle(helper, {"-update-install", executable, "-update-parent",
-                                        std::string(parentHandlePlaceholder), "-data", dataDir});
+                                        std::string(kParentHandlePlaceholder), "-data", dataDir});
 }
 
 }  // namespace kestrum

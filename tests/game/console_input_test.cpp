@@ -38,9 +38,9 @@ class ScriptedDesktop final : public GameDesktop {
   std::size_t insert(std::span<const keyboardInput> records) override {
     std::string text;
     for (const auto& r : records) {
-      if (r.Flags & keyUp) continue;
-      if (r.Flags & keyScanCode) text += "[console]";
-      else if (r.Key == virtualKeyReturn) text += "[enter]";
+      if (r.Flags & kKeyUp) continue;
+      if (r.Flags & kKeyScanCode) text += "[console]";
+      else if (r.Key == kVirtualKeyReturn) text += "[enter]";
       else text += std::to_string(r.Scan) + " ";
     }
     calls.push_back("keys " + text);

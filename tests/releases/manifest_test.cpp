@@ -13,7 +13,7 @@ namespace {
 
 using testing::TestSigner;
 
-const std::string goodSum = std::string(64, 'a');
+const std::string kGoodSum = std::string(64, 'a');
 
 TEST(Ed25519, Rfc8032Vectors) {
   struct Vector {
@@ -58,23 +58,23 @@ struct VerifyCase {
 
 TEST(Verify, ManifestTable) {
   const TestSigner signer;
-  const std::string release = TestSigner::release("1.2.3", 1000, goodSum);
+  const std::string release = TestSigner::release("1.2.3", 1000, kGoodSum);
   const std::string signature = signer.sign(release);
   const std::string indented = "{\n  \"release\": {\n    \"version\": \"1.2.3\",\n"
-                               "    \"size\": 1000,\n\t\"sha256\": \"" + goodSum +
+                               "    \"size\": 1000,\n\t\"sha256\": \"" + kGoodSum +
                                "\"\r\n  },\n  \"signature\": \"" + signature + "\"\n}\n";
   const std::string swapped = "{\"release\":{\"size\":1000,\"version\":\"1.2.3\",\"sha256\":\"" +
-                              goodSum + "\"},\"signature\":\"" + signature + "\"}";
+                              kGoodSum + "\"},\"signature\":\"" + signature + "\"}";
   const std::string exponent = "{\"release\":{\"version\":\"1.2.3\",\"size\":1.0e3,\"sha256\":\"" +
-                               goodSum + "\"},\"signature\":\"" + signature + "\"}";
+                               kGoodSum + "\"},\"signature\":\"" + signature + "\"}";
   const std::string signedExponent =
-      "{\"version\":\"1.2.3\",\"size\":1.0e3,\"sha256\":\"" + goodSum + "\"}";
-  const std::string escaped = R"({"version":"\u0031.2.3","size":1000,"sha256":")" + goodSum + "\"}";
+      "{\"version\":\"1.2.3\",\"size\":1.0e3,\"sha256\":\"" + kGoodSum + "\"}";
+  const std::string escaped = R"({"version":"\u0031.2.3","size":1000,"sha256":")" + kGoodSum + "\"}";
   const std::string otherCase = "{\"RELEASE\":" + release + ",\"Signature\":\"" + signature + "\"}";
   const std::string sig = std::string(kSignatureFailed);
   const std::string bad = std::string(kInvalidRelease);
   const auto withSize = [&](int64_t size) {
-    return signer.manifest(TestSigner::release("1.2.3", size, goodSum));
+    return signer.manifest(TestSigner::release("1.2.3", size, kGoodSum));
   };
   const auto withSum = [&](const std::string& sum) {
     return signer.manifest(TestSigner::release("1.2.3", 1000, sum));
@@ -89,7 +89,7 @@ TEST(Verify, ManifestTable) {
       {"1.0e3 for 1000", exponent, sig},
       {"extra space inside a string", signer.manifest(release).replace(13, 0, " "), sig},
       {"signature of another text", "{\"release\":" + release + ",\"signature\":\"" +
-                                        signer.sign(TestSigner::release("1.2.4", 1000, goodSum)) +
+                                        signer.sign(TestSigner::release("1.2.4", 1000, kGoodSum)) +
                                         "\"}", sig},
       {"signature missing", "{\"release\":" + release + "}", sig},
       {"signature null", "{\"release\":" + release + ",\"signature\":null}", sig},
@@ -112,7 +112,7 @@ TEST(Verify, ManifestTable) {
       {"65 digits", withSum(std::string(65, 'a')), bad},
       {"66 digits", withSum(std::string(66, 'a')), bad},
       {"not hex", withSum(std::string(63, 'a') + "g"), bad},
-      {"leading zero in version", signer.manifest(TestSigner::release("1.02.0", 1000, goodSum)),
+      {"leading zero in version", signer.manifest(TestSigner::release("1.02.0", 1000, kGoodSum)),
        bad},
   };
   for (const VerifyCase& c : cases) {
@@ -129,12 +129,12 @@ TEST(Verify, ManifestTable) {
 
 TEST(Verify, ReadsTheSignedFieldsAndNeedsTheRightKey) {
   const TestSigner signer;
-  const std::string manifest = signer.manifest(TestSigner::release("2.10.0", 26214400, goodSum));
+  const std::string manifest = signer.manifest(TestSigner::release("2.10.0", 26214400, kGoodSum));
   const Result<Release> r = Verify(manifest, signer.publicKey());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->Version, "2.10.0");
   EXPECT_EQ(r->Size, 26214400);
-  EXPECT_EQ(r->SHA256, goodSum);
+  EXPECT_EQ(r->SHA256, kGoodSum);
 
   std::array<uint8_t, 32> otherKey = signer.publicKey();
   otherKey[0] ^= 1;
@@ -148,7 +148,7 @@ TEST(Verify, ReadsTheSignedFieldsAndNeedsTheRightKey) {
 }
 
 TEST(Filename, NamesTheExecutable) {
-  EXPECT_EQ(Filename(Release{"1.2.3", 1, goodSum}), "CS2-Kestrum-1.2.3.exe");
+  EXPECT_EQ(Filename(Release{"1.2.3", 1, kGoodSum}), "CS2-Kestrum-1.2.3.exe");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ using testing::TempFolder;
 using testing::TestSigner;
 using testing::writeFile;
 
-const std::string windowNotOpened =
+const std::string kRolledBackNoWindow =
     "Новая версия не запустилась. Вернули прежнюю версию: окно Kestrum не открылось";
 
 struct Launch {
@@ -51,7 +51,7 @@ class Install : public ::testing::Test {
  protected:
   void SetUp() override {
     newVersion_ = readFile(KESTRUM_UPDATE_STAND_IN);
-    previous_ = newVersion_ + std::string(testing::previousVersionMark);
+    previous_ = newVersion_ + std::string(testing::kPreviousVersionMark);
     writeFile(target_, previous_);
     fs::permissions(target_, fs::perms::owner_all);
     fs::create_directories(staging_);
@@ -128,7 +128,7 @@ TEST_F(Install, ANewVersionThatExitsIsReplacedByThePreviousAtOnce) {
   // The product's 35 s wait for the ready signal: an exit ends it early.
   const HelperResult r = runHelper({.mode = "exit"});
   EXPECT_EQ(r.run.exitCode, 1);
-  EXPECT_EQ(r.message, windowNotOpened);
+  EXPECT_EQ(r.message, kRolledBackNoWindow);
   EXPECT_LT(r.run.took, 10s);
   EXPECT_EQ(readFile(target_), previous_);
   EXPECT_NE(logOnceItHas("previous").find("previous " + cleanupArgs() + "\n"), std::string::npos)
@@ -139,7 +139,7 @@ TEST_F(Install, ANewVersionThatExitsIsReplacedByThePreviousAtOnce) {
 TEST_F(Install, ANewVersionThatNeverSignalsIsKilledWhenTheWaitEnds) {
   const HelperResult r = runHelper({.mode = "silent", .limits = {.ready = 3s}});
   EXPECT_EQ(r.run.exitCode, 1);
-  EXPECT_EQ(r.message, windowNotOpened);
+  EXPECT_EQ(r.message, kRolledBackNoWindow);
   EXPECT_GE(r.run.took, 3s);
   EXPECT_LT(r.run.took, 13s);
   EXPECT_EQ(readFile(target_), previous_);

@@ -1,6 +1,6 @@
 // A version of the program as the installation tests start it. It appends
 // its name and arguments to the file KESTRUM_STAND_IN_LOG: "previous" when
-// its own executable ends with previousVersionMark (a copy marked as the
+// its own executable ends with kPreviousVersionMark (a copy marked as the
 // version being replaced), "new" otherwise. KESTRUM_STAND_IN says how a new
 // version behaves: "ready" opens its "window" (finishInstalledUpdate) and
 // lives on a little, "exit" ends at once, "silent" never signals; the
@@ -28,7 +28,7 @@ bool markedAsPrevious() {
   std::ifstream file(std::filesystem::path(std::u8string(self->begin(), self->end())), std::ios::binary);
   std::ostringstream bytes;
   bytes << file.rdbuf();
-  return bytes.str().ends_with(kestrum::testing::previousVersionMark);
+  return bytes.str().ends_with(kestrum::testing::kPreviousVersionMark);
 }
 
 }  // namespace

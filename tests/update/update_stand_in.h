@@ -13,7 +13,7 @@
 namespace kestrum::testing {
 
 // Appended to a copy of the stand-in that plays the version being replaced.
-inline constexpr std::string_view previousVersionMark = "\nkestrum-previous-version\n";
+inline constexpr std::string_view kPreviousVersionMark = "\nkestrum-previous-version\n";
 
 struct HelperRun {
   int exitCode = -1;
