@@ -6,6 +6,7 @@
 
 #include "base/path_rules.h"
 #include "cleanup/cleanup_folder.h"
+#include "platform/file_information_windows.h"
 #include "platform/system_error_windows.h"
 #include "platform/wide_text_windows.h"
 
@@ -40,9 +41,6 @@ FileKind kindOfAttributes(DWORD attributes) {
   return FileKind::regular;
 }
 
-// FILETIME counts 100 ns steps from 1601-01-01; this many lie before 1970.
-constexpr int64_t kFiletimeAt1970 = 116444736000000000;
-
 Result<FileFacts> factsOfHandle(HANDLE h, const std::string& name, const std::string& where) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(h, &info)) {
@@ -50,12 +48,8 @@ Result<FileFacts> factsOfHandle(HANDLE h, const std::string& name, const std::st
   }
   FileFacts facts;
   facts.name = name;
-  facts.size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) |
-                                    info.nFileSizeLow);
-  const int64_t ticks =
-      static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                           info.ftLastWriteTime.dwLowDateTime);
-  facts.modifiedNs = (ticks - kFiletimeAt1970) * 100;
+  facts.size = fileSizeOf(info);
+  facts.modifiedNs = modifiedNsOf(info);
   facts.kind = kindOfAttributes(info.dwFileAttributes);
   if (facts.kind == FileKind::regular && ::GetFileType(h) != FILE_TYPE_DISK) {
     facts.kind = FileKind::other;

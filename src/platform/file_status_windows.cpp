@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/file_status.h"
+#include "platform/file_information_windows.h"
 #include "base/path_rules.h"
 
 namespace kestrum {
@@ -39,9 +40,6 @@ HANDLE openForAttributes(const std::string& path) {
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// FILETIME counts 100 ns steps from 1601-01-01; this many lie before 1970.
-constexpr int64_t kFiletimeAt1970 = 116444736000000000;
-
 }  // namespace
 
 Result<FileStatus> statFollowingLinks(const std::string& path) {
@@ -54,12 +52,8 @@ Result<FileStatus> statFollowingLinks(const std::string& path) {
   FileStatus s;
   s.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
               ::GetFileType(h.get()) == FILE_TYPE_DISK;
-  s.size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) |
-                                info.nFileSizeLow);
-  const int64_t ticks =
-      static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                           info.ftLastWriteTime.dwLowDateTime);
-  s.modifiedNs = (ticks - kFiletimeAt1970) * 100;
+  s.size = fileSizeOf(info);
+  s.modifiedNs = modifiedNsOf(info);
   return s;
 }
 
