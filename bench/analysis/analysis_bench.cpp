@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         if (!status) result = status.error().message();
       }));
       analysed = std::min(analysed, millisecondsOf([&] {
-        const auto demo = kestrum::analyzeDemo({.ID = "bench", .Name = file, .Path = file});
+        const auto demo = kestrum::analyzeDemo(
+            {.ID = kestrum::DemoID::unchecked("bench"), .Name = file, .Path = file});
         result = demo ? std::to_string(demo->Moments.size()) + " moments" : demo.error().message();
       }));
     }

@@ -190,13 +190,13 @@ void writeLargeSessions(const fs::path& data, size_t bytes) {
     auto favorites = std::make_shared<std::map<std::string, Favorite>>();
     for (int f = 0; f < 40; ++f) {
       Favorite star;
-      star.Demo.ID = std::string(32, 'a');
+      star.Demo.ID = kestrum::DemoID::unchecked(std::string(32, 'a'));
       star.Demo.Name = "match.dem";
       star.Demo.Map = "de_inferno";
       star.Demo.Match = "Northern Lights vs Southern Cross";
       star.Demo.Rounds = 24;
       star.Demo.TickRate = 64;
-      star.Moment.ID = star.Demo.ID + "-" + std::to_string(f) + "-76561198000000001";
+      star.Moment.ID = star.Demo.ID.text() + "-" + std::to_string(f) + "-76561198000000001";
       star.Moment.Player = "Anna";
       star.Moment.SteamID = "76561198000000001";
       star.Moment.Side = "CT";

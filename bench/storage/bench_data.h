@@ -32,7 +32,7 @@ inline Moment sampleMoment(const std::string& demoID, int n) {
 
 inline DemoInfo sampleInfo(const std::string& demoID) {
   DemoInfo info;
-  info.ID = demoID;
+  info.ID = DemoID::unchecked(demoID);
   info.Name = "match-" + demoID.substr(0, 6) + ".dem";
   info.Map = "de_nuke";
   info.Match = "Team Kestrel vs Team Osprey";

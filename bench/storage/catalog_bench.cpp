@@ -68,12 +68,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", catalog.error().message().c_str());
     return 1;
   }
-  (*catalog)->read({id, "match.dem", "/demos/match.dem"});  // analyses once, writes the cache
+  (*catalog)->read({DemoID::unchecked(id), "match.dem", "/demos/match.dem"});  // analyses once, writes the cache
   const auto file = data / "demo-cache" / (id + ".json");
   const std::string text = readWholeFile(file).value();
 
   const double reads = ratePerSecond(seconds, [&] {
-    if (!(*catalog)->read({id, "match.dem", "/demos/match.dem"})) std::abort();
+    if (!(*catalog)->read({DemoID::unchecked(id), "match.dem", "/demos/match.dem"})) std::abort();
   });
   const double fileReads = ratePerSecond(seconds, [&] {
     if (!readWholeFile(file)) std::abort();

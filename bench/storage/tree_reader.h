@@ -90,7 +90,7 @@ constexpr std::string_view typeName() {
   if constexpr (std::is_same_v<T, bool>) return "boolean";
   else if constexpr (isInteger<T>) return "integer";
   else if constexpr (std::is_floating_point_v<T>) return "number";
-  else if constexpr (std::is_same_v<T, std::string>) return "string";
+  else if constexpr (std::is_same_v<T, std::string> || TextValue<T>) return "string";
   else if constexpr (std::is_same_v<T, LocalTime>) return "point in time";
   else if constexpr (IsVector<T>::value) return "list";
   else if constexpr (IsMap<T>::value) return "dictionary";
@@ -187,6 +187,9 @@ Status readValue(const Value& j, T& v, const Step* at) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (j.kind != K::string) return fail(typeError(j, at, typeName<T>()));
     v = j.text;
+  } else if constexpr (TextValue<T>) {
+    if (j.kind != K::string) return fail(typeError(j, at, typeName<T>()));
+    v = T::unchecked(j.text);
   } else if constexpr (std::is_same_v<T, LocalTime>) {
     if (j.kind != K::string) return fail(typeError(j, at, typeName<T>()));
     auto time = parseRFC3339(j.text);

@@ -54,7 +54,7 @@ Moment playerMoment(std::string id, const participant& p, int64_t round, int64_t
 
 Moment teamKillMoment(const Source& demo, int64_t round, int64_t roundStart, double rate,
                       const participant& killer, const participant& victim, const Frag& frag) {
-  Moment m = playerMoment(teamKillID(demo.ID, round, killer.id, frag.Tick, victim.id), killer,
+  Moment m = playerMoment(teamKillID(demo.ID.text(), round, killer.id, frag.Tick, victim.id), killer,
                           round, roundStart, frag.Tick, frag.Tick, rate);
   m.TeamKill = frag;
   return m;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/demo_id.h"
+
 namespace kestrum {
 
 // Version of the analysis rules that made a Demo; cache files of any other
@@ -20,7 +22,7 @@ inline constexpr int64_t kCacheVersion = 10;
 
 // A demo file in a folder.
 struct Source {
-  std::string ID;    // 32 lower-case hex digits; "analysis" for -parse
+  DemoID ID;         // as the listing gives it; kStandaloneDemo for -parse
   std::string Name;  // file name with extension
   std::string Path;  // full path; never written to JSON
 

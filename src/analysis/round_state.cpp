@@ -43,7 +43,7 @@ std::vector<Moment> roundState::moments(const Source& demo, int winner, int64_t 
       continue;
     }
 
-    Moment m = playerMoment(momentID(demo.ID, number, id), p, number, start, end, tick, rate);
+    Moment m = playerMoment(momentID(demo.ID.text(), number, id), p, number, start, end, tick, rate);
     m.Kills = frags;
     m.Knife = knife;
     m.Clutch = clutch;

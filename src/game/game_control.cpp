@@ -39,7 +39,7 @@ GameOutcome GameControl::playMoment(const Source& demo, const Moment& moment) {
                              demo.Path));
 }
 
-GameOutcome GameControl::sendToGame(const std::string& demoId, const std::string& first,
+GameOutcome GameControl::sendToGame(const DemoID& demoId, const std::string& first,
                                     const std::string& second, const std::string& hlae) {
   std::unique_lock lock(game_, std::try_to_lock);
   if (!lock.owns_lock()) return refused(kGameBusy);

@@ -58,14 +58,14 @@ class GameControl {
   // Sends one command: `second` empty for an open, `hlae` empty when there
   // is no script route. Records demoId and the window as loaded only after
   // a successful send.
-  GameOutcome sendToGame(const std::string& demoId, const std::string& first,
+  GameOutcome sendToGame(const DemoID& demoId, const std::string& first,
                          const std::string& second, const std::string& hlae);
 
   const std::string& scriptPath() const { return scriptPath_; }
 
  private:
   std::mutex game_;
-  std::string loaded_;           // source ID of the demo last sent successfully
+  DemoID loaded_;                // the demo last sent successfully
   WindowHandle gameWindow_ = 0;  // the window that received it
   const std::string scriptPath_;
   const ConsoleInput input_;

@@ -17,12 +17,14 @@
 // type (text for a number, a fraction or an out-of-range number for an
 // integer, ...) fails the whole read.
 //
-// Supported types: bool, integers, double, std::string, LocalTime, records
+// Supported types: bool, integers, double, std::string, LocalTime, text
+// values (TextValue: a type kept as its text, such as DemoID), records
 // (types with a Binding), and std::vector, std::map<std::string, V>,
 // std::optional and std::shared_ptr of supported types.
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -57,6 +59,15 @@ Result<std::string> encode(const T& value);
 // On failure `value` may be partly filled; callers discard it.
 template <class T>
 Status decode(std::string_view text, T& value);
+
+// A value whose JSON form is a string: written as text(), read back as
+// T::unchecked(text), so any string reads; the type's own checks apply where
+// it is used.
+template <class T>
+concept TextValue = requires(const T& v, std::string_view s) {
+  { v.text() } -> std::convertible_to<const std::string&>;
+  { T::unchecked(s) } -> std::same_as<T>;
+};
 
 namespace detail {
 
@@ -95,6 +106,8 @@ bool isEmpty(const T& v) {
     return v == 0;
   } else if constexpr (std::is_same_v<T, std::string> || IsVector<T>::value || IsMap<T>::value) {
     return v.empty();
+  } else if constexpr (TextValue<T>) {
+    return v.text().empty();
   } else if constexpr (IsOptional<T>::value || IsShared<T>::value) {
     // An absent list or dictionary and an empty one are both empty; any
     // other value that is present is not, even when it is 0.
@@ -150,6 +163,8 @@ void writeValue(Encoder& e, const T& v) {
     writeDouble(e, v);
   } else if constexpr (std::is_same_v<T, std::string>) {
     appendString(e.out, v);
+  } else if constexpr (TextValue<T>) {
+    appendString(e.out, v.text());
   } else if constexpr (std::is_same_v<T, LocalTime>) {
     writeTime(e, v);
   } else if constexpr (IsOptional<T>::value || IsShared<T>::value) {
@@ -206,7 +221,7 @@ constexpr std::string_view typeName() {
   if constexpr (std::is_same_v<T, bool>) return "boolean";
   else if constexpr (isInteger<T>) return "integer";
   else if constexpr (std::is_floating_point_v<T>) return "number";
-  else if constexpr (std::is_same_v<T, std::string>) return "string";
+  else if constexpr (std::is_same_v<T, std::string> || TextValue<T>) return "string";
   else if constexpr (std::is_same_v<T, LocalTime>) return "point in time";
   else if constexpr (IsVector<T>::value) return "list";
   else if constexpr (IsMap<T>::value) return "dictionary";
@@ -365,6 +380,12 @@ bool readValue(Reader& r, T& v, const Step* at) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (kind != K::string) return typeError(r, kind, at, typeName<T>());
     return r.readString(v);
+  } else if constexpr (TextValue<T>) {
+    if (kind != K::string) return typeError(r, kind, at, typeName<T>());
+    std::string_view text;
+    if (!r.readStringView(text)) return false;
+    v = T::unchecked(text);
+    return true;
   } else if constexpr (std::is_same_v<T, LocalTime>) {
     if (kind != K::string) return typeError(r, kind, at, typeName<T>());
     std::string_view text;

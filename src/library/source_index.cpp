@@ -20,7 +20,7 @@ bool stillCurrent(const Source& source) {
          demoIdentifier(source.Path, status->size, status->modifiedNs) == source.ID;
 }
 
-std::optional<Source> withID(const std::vector<Source>& sources, const std::string& id) {
+std::optional<Source> withID(const std::vector<Source>& sources, const DemoID& id) {
   const auto it = std::ranges::find(sources, id, &Source::ID);
   if (it == sources.end()) return std::nullopt;
   return *it;
@@ -44,7 +44,7 @@ SourceIndex::Listing SourceIndex::last(const std::string& folder) {
   return it == listings_.end() ? nullptr : it->second;
 }
 
-Result<std::optional<Source>> SourceIndex::find(const std::string& folder, const std::string& id) {
+Result<std::optional<Source>> SourceIndex::find(const std::string& folder, const DemoID& id) {
   if (const Listing listed = last(folder)) {
     if (auto source = withID(*listed, id); source && stillCurrent(*source)) return source;
   }

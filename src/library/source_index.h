@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/demo_id.h"
 #include "base/error.h"
 #include "analysis/records.h"
 
@@ -28,9 +29,10 @@ class SourceIndex {
   Result<std::vector<Source>> list(const std::string& folder);
 
   // The demo of `folder` whose identifier is `id` as a listing made now
-  // would give it: none when there is no such demo, the listing's error
-  // when the folder had to be listed and could not be.
-  Result<std::optional<Source>> find(const std::string& folder, const std::string& id);
+  // would give it: none when there is no such demo (an identifier not in
+  // the listed form never is one), the listing's error when the folder had
+  // to be listed and could not be.
+  Result<std::optional<Source>> find(const std::string& folder, const DemoID& id);
 
  private:
   using Listing = std::shared_ptr<const std::vector<Source>>;

@@ -69,7 +69,7 @@ Result<std::vector<FolderEntry>> readFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string demoIdentifier(std::string_view path, int64_t size, int64_t modifiedNs) {
+DemoID demoIdentifier(std::string_view path, int64_t size, int64_t modifiedNs) {
   std::string text = "v1";
   text.push_back('\0');
   text.append(path);
@@ -80,7 +80,7 @@ std::string demoIdentifier(std::string_view path, int64_t size, int64_t modified
 
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  return encodeHex(std::span<const uint8_t>(digest, 16));
+  return *DemoID::from(encodeHex(std::span<const uint8_t>(digest, 16)));  // 32 hex digits
 }
 
 Result<std::vector<Source>> listSources(const std::string& folder) {

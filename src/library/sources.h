@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/demo_id.h"
 #include "base/error.h"
 #include "analysis/records.h"
 
@@ -29,6 +30,6 @@ Result<std::vector<Source>> listSources(const std::string& folder);
 // The identifier of one version of a demo file: the first 16 bytes of the
 // SHA-256 digest of "v1", NUL, path, NUL, size, NUL, modification time
 // (ns since 1970, decimal, negative before), as 32 lower-case hex digits.
-std::string demoIdentifier(std::string_view path, int64_t size, int64_t modifiedNs);
+DemoID demoIdentifier(std::string_view path, int64_t size, int64_t modifiedNs);
 
 }  // namespace kestrum

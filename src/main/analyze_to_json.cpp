@@ -6,7 +6,10 @@
 namespace kestrum {
 
 Result<std::string> analyzeToJSON(const std::string& path) {
-  KESTRUM_TRY_ASSIGN(Demo demo, analyzeDemo(Source{.ID = "analysis", .Name = std::string(lastPathElement(path)), .Path = path}));
+  const Source source{.ID = DemoID::unchecked(kStandaloneDemo),
+                      .Name = std::string(lastPathElement(path)),
+                      .Path = path};
+  KESTRUM_TRY_ASSIGN(Demo demo, analyzeDemo(source));
   return json::encode(demo);
 }
 

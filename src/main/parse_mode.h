@@ -8,8 +8,9 @@
 
 namespace kestrum {
 
-// Analyses the demo at `path` (as given) under the ID "analysis" and returns
-// its record as the program's JSON: one compact value and a line feed.
+// Analyses the demo at `path` (as given) under the ID kStandaloneDemo
+// ("analysis") and returns its record as the program's JSON: one compact
+// value and a line feed.
 // Touches no cache and no data folder.
 Result<std::string> analyzeToJSON(const std::string& path);
 

@@ -108,7 +108,7 @@ std::string editorReport(const Session& session) {
 
   std::string out = "CS2 Kestrum\nСессия " + session.ID + " · моментов " +
                     std::to_string(entries.size()) + "\n";
-  const std::string* previousDemo = nullptr;
+  const DemoID* previousDemo = nullptr;
   for (const auto& [id, favorite] : entries) {
     const DemoInfo& demo = favorite->Demo;
     if (previousDemo == nullptr || *previousDemo != demo.ID) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "base/demo_id.h"
 #include "base/error.h"
 #include "json/json.h"
 
@@ -25,7 +26,7 @@ namespace kestrum {
 struct action {
   std::string Session;  // the session the command works in
   std::string ID;       // the session to open ("" asks for a new one)
-  std::string Demo;     // a demo's source ID
+  DemoID Demo;          // a demo's source ID as sent, unchecked
   std::string Moment;   // a moment's ID
   std::string Folder;   // a demo folder as typed
   bool Remember = false;

@@ -81,8 +81,8 @@ apiResult pickFolder(App& app, const Session& session) {
 
 apiResult setDemoVisibility(App& app, const Session& session, const Source& demo, bool hidden) {
   auto changed = app.store->change(session.ID, [&](Session& target, sessionData&) {
-    target.HiddenDemos = hidden ? withEntry(target.HiddenDemos, demo.ID, true)
-                                : withoutEntry(target.HiddenDemos, demo.ID);
+    target.HiddenDemos = hidden ? withEntry(target.HiddenDemos, demo.ID.text(), true)
+                                : withoutEntry(target.HiddenDemos, demo.ID.text());
   });
   apiResult result;
   result.answer.set("hidden", hidden);

@@ -91,8 +91,9 @@ std::filesystem::path Catalog::cacheFile(const DemoID& id) const {
 }
 
 Result<Demo> Catalog::read(const Source& source) {
-  const std::optional<DemoID> id = DemoID::from(source.ID);
-  if (!id) return fail(std::string(kBadDemoID));
+  // Only a listed identifier may name a cache file.
+  if (!source.ID.isListed()) return fail(std::string(kBadDemoID));
+  const DemoID* id = &source.ID;
   try {
     ReadUnderWay underWay(*this);
     if (auto cached = readCached(*id, source)) return cached;
@@ -107,7 +108,7 @@ Result<Demo> Catalog::read(const Source& source) {
 Result<Demo> Catalog::readCached(const DemoID& id, const Source& source) const {
   Demo cached;
   KESTRUM_TRY(readJSON(cacheFile(id), cached, kMaxCacheFileBytes));
-  if (cached.ID != id.text() || cached.CacheVersion != kCacheVersion) return fail("no cache");
+  if (cached.ID != id || cached.CacheVersion != kCacheVersion) return fail("no cache");
   cached.Name = source.Name;
   cached.Path = source.Path;
   return cached;

@@ -85,7 +85,7 @@ class Catalog {
       : root_(std::move(root)), analyze_(std::move(analyze)) {}
 
   std::filesystem::path cacheFile(const DemoID& id) const;
-  // `id` is the checked form of source.ID.
+  // `id` is source.ID, checked to be listed.
   Result<Demo> readCached(const DemoID& id, const Source& source) const;
   Result<Demo> analyseShared(const DemoID& id, const Source& source);
   Result<Demo> analyseAndStore(const DemoID& id, const Source& source);

@@ -196,7 +196,7 @@ ParseFn MatchScript::parser() const {
 }
 
 Result<Demo> MatchScript::analyze(const std::string& name) const {
-  return analyzeWith({.ID = "d", .Name = name, .Path = "/demos/" + name}, parser());
+  return analyzeWith({.ID = DemoID::unchecked("d"), .Name = name, .Path = "/demos/" + name}, parser());
 }
 
 namespace {

@@ -12,7 +12,7 @@ using testing::encoded;
 // One knife kill with every member set: the golden text below shows the order.
 Demo knifeDemo() {
   Demo d;
-  d.ID = "0123456789abcdef0123456789abcdef";
+  d.ID = DemoID::unchecked("0123456789abcdef0123456789abcdef");
   d.Name = "match.dem";
   d.Path = "C:\\demos\\match.dem";
   d.Map = "de_mirage";
@@ -150,8 +150,8 @@ TEST(RecordsJson, OmitRulesOfTheRecords) {
        R"("headshot":true,"wallbang":true,"noScope":true,"throughSmoke":true,"blind":true,)"
        R"("inAir":true,"distance":27.5},{"tick":205,"victim":"W","weapon":"AWP","distance":40}],)"
        R"("opponentBuy":{"kind":"eco","equipment":1000,"players":5},"opening":true,"duration":200})"},
-      {"source", encoded(Source{"id1", "a.dem", "C:\\a.dem"}), R"({"id":"id1","name":"a.dem"})"},
-      {"demo info", encoded(DemoInfo{{"id1", "a.dem", "C:\\a.dem"}, "de_nuke", "a", 12, 128.5}),
+      {"source", encoded(Source{DemoID::unchecked("id1"), "a.dem", "C:\\a.dem"}), R"({"id":"id1","name":"a.dem"})"},
+      {"demo info", encoded(DemoInfo{{DemoID::unchecked("id1"), "a.dem", "C:\\a.dem"}, "de_nuke", "a", 12, 128.5}),
        R"({"id":"id1","name":"a.dem","map":"de_nuke","match":"a","rounds":12,"tickRate":128.5})"},
   };
   for (const Case& c : cases) {
@@ -176,8 +176,8 @@ TEST(RecordsJson, RoundTripsEqualButForPath) {
   for (const Moment& m : {clutchWithoutKill(), botMoment(), teamKillMoment(), contextMoment()}) {
     EXPECT_EQ(readBack(m), m);
   }
-  const DemoInfo info{{"id1", "a.dem", "C:\\a.dem"}, "de_nuke", "a", 12, 0.1};
-  EXPECT_EQ(readBack(info), (DemoInfo{{"id1", "a.dem", ""}, "de_nuke", "a", 12, 0.1}));
+  const DemoInfo info{{DemoID::unchecked("id1"), "a.dem", "C:\\a.dem"}, "de_nuke", "a", 12, 0.1};
+  EXPECT_EQ(readBack(info), (DemoInfo{{DemoID::unchecked("id1"), "a.dem", ""}, "de_nuke", "a", 12, 0.1}));
 }
 
 TEST(RecordsJson, MomentWrittenBeforeTheKillContextReadsWithItAbsent) {
@@ -197,7 +197,7 @@ TEST(RecordsJson, MomentWrittenBeforeTheKillContextReadsWithItAbsent) {
 TEST(RecordsJson, PathIsNeverReadFromJson) {
   Demo d;
   ASSERT_TRUE(json::decode(R"({"id":"x","path":"C:\\a.dem","Path":"C:\\b.dem"})", d));
-  EXPECT_EQ(d.ID, "x");
+  EXPECT_EQ(d.ID.text(), "x");
   EXPECT_EQ(d.Path, "");
 }
 

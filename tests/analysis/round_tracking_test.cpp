@@ -246,7 +246,7 @@ TEST(DemoFacts, IdentityMapEndTickAndVersion) {
   l.round(1000).at(5000).roundEnd(CT).frame().at(4000).frame();
   const Result<Demo> demo = l.m.analyze("final.dem");
   ASSERT_TRUE(demo.has_value()) << demo.error().message();
-  EXPECT_EQ(demo->ID, "d");
+  EXPECT_EQ(demo->ID.text(), "d");
   EXPECT_EQ(demo->Name, "final.dem");
   EXPECT_EQ(demo->Path, "/demos/final.dem");
   EXPECT_EQ(demo->Map, "de_nuke");

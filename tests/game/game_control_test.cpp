@@ -39,8 +39,8 @@ struct FakeGame {
   }
 };
 
-Source demoA() { return {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "a.dem", R"(C:\Demos\a.dem)"}; }
-Source demoB() { return {"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "b.dem", R"(C:\Demos\b.dem)"}; }
+Source demoA() { return {DemoID::unchecked("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"), "a.dem", R"(C:\Demos\a.dem)"}; }
+Source demoB() { return {DemoID::unchecked("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"), "b.dem", R"(C:\Demos\b.dem)"}; }
 
 Moment moment() {
   Moment m;

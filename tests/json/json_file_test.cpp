@@ -51,11 +51,11 @@ class JsonFile : public ::testing::Test {
   fs::path dir_;
 };
 
-Source sample() { return Source{"0123", "a.dem", "C:\\a.dem"}; }
+Source sample() { return Source{DemoID::unchecked("0123"), "a.dem", "C:\\a.dem"}; }
 
 TEST_F(JsonFile, WritesByReplacementAndReadsBack) {
   const fs::path target = dir_ / "sessions.json";
-  ASSERT_TRUE(writeJSON(target, Source{"old", "old.dem", ""}));
+  ASSERT_TRUE(writeJSON(target, Source{DemoID::unchecked("old"), "old.dem", ""}));
   ASSERT_TRUE(writeJSON(target, sample()));
   EXPECT_EQ(contentOf(target), "{\"id\":\"0123\",\"name\":\"a.dem\"}\n");
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"sessions.json"});
@@ -66,7 +66,7 @@ TEST_F(JsonFile, WritesByReplacementAndReadsBack) {
 
   Source read;
   ASSERT_TRUE(readJSON(target, read));
-  EXPECT_EQ(read, (Source{"0123", "a.dem", ""}));
+  EXPECT_EQ(read, (Source{DemoID::unchecked("0123"), "a.dem", ""}));
 }
 
 TEST_F(JsonFile, MissingFileIsNotFoundAndLeavesTheValue) {

@@ -254,7 +254,7 @@ TEST(JsonReader, MembersInAnyOrder) {
   DemoInfo info;
   ASSERT_TRUE(json::decode(
       R"({"tickRate":64,"map":"m","NAME":"n","rounds":3,"id":"i","match":"x","Id":"j"})", info));
-  EXPECT_EQ(info.ID, "j");
+  EXPECT_EQ(info.ID.text(), "j");
   EXPECT_EQ(info.Name, "n");
   EXPECT_EQ(info.Map, "m");
   EXPECT_EQ(info.Match, "x");

@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::writeFile;
 
-std::string idIn(const std::vector<Source>& sources, const std::string& name) {
+DemoID idIn(const std::vector<Source>& sources, const std::string& name) {
   for (const Source& s : sources) {
     if (s.Name == name) return s.ID;
   }
-  return "missing";
+  return DemoID::unchecked("missing");
 }
 
 // Whatever happens to a listed demo, find() answers what a listing made now
@@ -33,8 +33,8 @@ TEST(SourceIndex, AnswersAsAFreshListingWould) {
   SourceIndex index;
   auto listed = index.list(folder);
   ASSERT_TRUE(listed) << listed.error().message();
-  const std::string a = idIn(*listed, "a.dem");
-  const std::string b = idIn(*listed, "b.dem");
+  const DemoID a = idIn(*listed, "a.dem");
+  const DemoID b = idIn(*listed, "b.dem");
 
   auto found = index.find(folder, a);
   ASSERT_TRUE(found);
@@ -48,10 +48,10 @@ TEST(SourceIndex, AnswersAsAFreshListingWould) {
   writeFile(dir / "b.dem", "second, longer");
   writeFile(dir / "c.dem", "added");
   const auto fresh = listSources(folder).value();
-  for (const std::string& stale : {a, b}) {
+  for (const DemoID& stale : {a, b}) {
     auto gone = index.find(folder, stale);
     ASSERT_TRUE(gone);
-    EXPECT_FALSE(*gone) << stale;
+    EXPECT_FALSE(*gone) << stale.text();
   }
   for (const char* name : {"a.dem", "b.dem", "c.dem"}) {
     auto now = index.find(folder, idIn(fresh, name));

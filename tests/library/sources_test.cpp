@@ -30,8 +30,8 @@ std::string utf8(const fs::path& p) { return fromFsPath(p); }
 
 TEST(DemoIdentifier, HashesPathSizeAndTime) {
   // Expected values computed independently from the same bytes.
-  EXPECT_EQ(demoIdentifier("/demos/a.dem", 123, -456), "0505c02b081452c458c2706a457bbc01");
-  EXPECT_EQ(demoIdentifier("C:\\demos\\a.dem", 0, 1700000000123456789),
+  EXPECT_EQ(demoIdentifier("/demos/a.dem", 123, -456).text(), "0505c02b081452c458c2706a457bbc01");
+  EXPECT_EQ(demoIdentifier("C:\\demos\\a.dem", 0, 1700000000123456789).text(),
             "e68a6f3dab095b8b94b902b70833ec1c");
 }
 
@@ -54,8 +54,8 @@ TEST(ListSources, ListsDemosInLowerCasedNameOrder) {
   for (const Source& s : *sources) {
     EXPECT_EQ(s.Path, joinPath(utf8(dir.path()), s.Name));
     EXPECT_TRUE(fs::is_regular_file(toFsPath(s.Path))) << s.Path;
-    EXPECT_EQ(s.ID.size(), 32u);
-    EXPECT_EQ(s.ID.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(s.ID.text().size(), 32u);
+    EXPECT_EQ(s.ID.text().find_first_not_of("0123456789abcdef"), std::string::npos);
   }
 }
 
@@ -67,7 +67,7 @@ TEST(ListSources, IdentifierFollowsTheFileVersion) {
     auto sources = listSources(folder);
     EXPECT_TRUE(sources);
     for (const Source& s : *sources) {
-      if (s.Name == name) return s.ID;
+      if (s.Name == name) return s.ID.text();
     }
     return std::string("missing");
   };

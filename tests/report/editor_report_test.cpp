@@ -22,7 +22,7 @@ Frag frag(int64_t tick, std::string victim, std::string weapon, bool headshot = 
 
 DemoInfo demo(std::string id, std::string name, std::string match, std::string map, double rate) {
   DemoInfo d;
-  d.ID = std::move(id);
+  d.ID = DemoID::unchecked(id);
   d.Name = std::move(name);
   d.Match = std::move(match);
   d.Map = std::move(map);
@@ -88,7 +88,7 @@ Session fixtureSession() {
   s.Rejected = std::make_shared<const std::map<std::string, bool>>(
       std::map<std::string, bool>{{"m3", true}});
   s.HiddenDemos = std::make_shared<const std::map<std::string, bool>>(
-      std::map<std::string, bool>{{mirage.ID, true}});
+      std::map<std::string, bool>{{mirage.ID.text(), true}});
   return s;
 }
 

@@ -61,7 +61,7 @@ int probe(const std::string& dataDir, const std::string& demoDir) {
     return 3;
   }
   std::string quick, slow;
-  for (const Source& source : *sources) (source.Name == "slow.dem" ? slow : quick) = source.ID;
+  for (const Source& source : *sources) (source.Name == "slow.dem" ? slow : quick) = source.ID.text();
 
   std::vector<std::thread> clients;
   StarCount stars;

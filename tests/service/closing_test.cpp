@@ -39,7 +39,7 @@ TEST(Closing, ReturnsAtOnceWhileAnAnalysisIsInFlight) {
 
   Reply analysed;
   std::thread client([&] {
-    analysed = service.post("/api/analyze", R"({"session":"0001","demo":")" + (*sources)[0].ID + "\"}");
+    analysed = service.post("/api/analyze", R"({"session":"0001","demo":")" + (*sources)[0].ID.text() + "\"}");
   });
   analysis->waitUntilHeld();
   const auto start = Clock::now();

@@ -70,16 +70,16 @@ TEST(Concurrency, TwentyAnalysesShareTwoSlotsWhileAStarStillAnswers) {
   ASSERT_TRUE(sources);
   std::string cached;
   for (const Source& source : *sources) {
-    if (source.Name == "cached.dem") cached = source.ID;
+    if (source.Name == "cached.dem") cached = source.ID.text();
   }
   ASSERT_EQ(service.post("/api/analyze", R"({"session":"0001","demo":")" + cached + "\"}").status, 200);
 
   std::vector<std::thread> clients;
   std::vector<int> statuses(sources->size(), 0);
   for (size_t i = 0; i < sources->size(); ++i) {
-    if ((*sources)[i].ID == cached) continue;
+    if ((*sources)[i].ID.text() == cached) continue;
     clients.emplace_back([&, i] {
-      statuses[i] = service.post("/api/analyze", R"({"session":"0001","demo":")" + (*sources)[i].ID + "\"}").status;
+      statuses[i] = service.post("/api/analyze", R"({"session":"0001","demo":")" + (*sources)[i].ID.text() + "\"}").status;
     });
   }
   analysis->waitForStarts(2);
@@ -91,7 +91,7 @@ TEST(Concurrency, TwentyAnalysesShareTwoSlotsWhileAStarStillAnswers) {
 
   for (auto& client : clients) client.join();
   for (size_t i = 0; i < sources->size(); ++i) {
-    if ((*sources)[i].ID != cached) {
+    if ((*sources)[i].ID.text() != cached) {
       EXPECT_EQ(statuses[i], 200) << (*sources)[i].Name;
     }
   }

@@ -101,7 +101,7 @@ class GameRoutesTest : public ::testing::Test {
   std::string demoId(const std::string& name = "match.dem") {
     auto sources = listSources(demos.string());
     for (const Source& s : *sources) {
-      if (s.Name == name) return s.ID;
+      if (s.Name == name) return s.ID.text();
     }
     return "";
   }
@@ -192,7 +192,7 @@ class ExportRouteTest : public GameRoutesTest {
 
   void star() {
     Favorite favorite;
-    static_cast<Source&>(favorite.Demo) = {demoId(), "match.dem", ""};
+    static_cast<Source&>(favorite.Demo) = {DemoID::unchecked(demoId()), "match.dem", ""};
     favorite.Demo.Map = "de_nuke";
     favorite.Demo.Match = "Alpha vs Bravo";
     favorite.Demo.TickRate = 64;

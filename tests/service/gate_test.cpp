@@ -41,9 +41,9 @@ class Gate : public ::testing::Test {
     writeFile(demos / "b.dem", "second demo");
     auto listed = listSources(demos.string());
     ASSERT_TRUE(listed && listed->size() == 2);
-    values["{A}"] = (*listed)[0].ID;
-    values["{B}"] = (*listed)[1].ID;
-    values["{M}"] = (*listed)[0].ID + "-1";
+    values["{A}"] = (*listed)[0].ID.text();
+    values["{B}"] = (*listed)[1].ID.text();
+    values["{M}"] = (*listed)[0].ID.text() + "-1";
     values["{DEMOS}"] = jsonText(demos.string());
     values["{MISSING}"] = jsonText((demos / "no" / "such").string());
     // Session 0001 works in the demo folder, 0002 has none.

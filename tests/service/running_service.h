@@ -18,9 +18,9 @@ namespace kestrum::testing {
 // An analysis that needs no real demo: two moments per demo, IDs made from
 // the demo's ID ("<id>-1", "<id>-2").
 inline Result<Demo> fakeAnalysis(const Source& source) {
-  const std::string& id = source.ID;
+  const std::string& id = source.ID.text();
   Demo demo;
-  demo.ID = id;
+  demo.ID = source.ID;
   demo.Name = source.Name;
   demo.Path = source.Path;
   demo.Map = "de_test";

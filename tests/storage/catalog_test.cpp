@@ -29,7 +29,7 @@ constexpr char kOtherID[] = "ffeeddccbbaa99887766554433221100";
 
 Demo analysedDemo(const std::string& id, const std::string& name, const std::string& path = "") {
   Demo demo;
-  demo.ID = id;
+  demo.ID = DemoID::unchecked(id);
   demo.Name = name;
   demo.Path = path;
   demo.Map = "de_nuke";
@@ -54,7 +54,7 @@ class FakeAnalysis {
   bool throwing = false;  // throws std::bad_alloc instead of answering
 
   AnalyzeFunction function() {
-    return [this](const Source& source) { return run(source.ID, source.Name, source.Path); };
+    return [this](const Source& source) { return run(source.ID.text(), source.Name, source.Path); };
   }
 
   // Lets every run end, now and later.
@@ -144,7 +144,7 @@ TEST(Catalog, SimultaneousReadsShareOneAnalysis) {
     fake.failing = failing;
     auto catalog = makeCatalog(dir.path(), fake);
 
-    const auto read = [&] { return catalog->read({kID, "a.dem", "/d/a.dem"}); };
+    const auto read = [&] { return catalog->read({DemoID::unchecked(kID), "a.dem", "/d/a.dem"}); };
     std::vector<std::future<Result<Demo>>> reads;
     ReleaseAtEnd releaseAtEnd(fake);
     reads.push_back(std::async(std::launch::async, read));
@@ -163,7 +163,7 @@ TEST(Catalog, SimultaneousReadsShareOneAnalysis) {
       EXPECT_EQ(b.error().message(), a.error().message());
       // Failures are not kept: the next read analyses again.
       EXPECT_FALSE(fs::exists(dir / "demo-cache" / (std::string(kID) + ".json")));
-      EXPECT_FALSE(catalog->read({kID, "a.dem", "/d/a.dem"}));
+      EXPECT_FALSE(catalog->read({DemoID::unchecked(kID), "a.dem", "/d/a.dem"}));
       EXPECT_EQ(fake.calls, 2);
     } else {
       EXPECT_EQ(*a, *b);
@@ -183,7 +183,7 @@ TEST(Catalog, ThrowingAnalysisCompletesItsEntry) {
   fake.throwing = true;
   auto catalog = makeCatalog(dir.path(), fake);
 
-  const auto read = [&] { return catalog->read({kID, "a.dem", "/d/a.dem"}); };
+  const auto read = [&] { return catalog->read({DemoID::unchecked(kID), "a.dem", "/d/a.dem"}); };
   std::vector<std::future<Result<Demo>>> reads;
   ReleaseAtEnd releaseAtEnd(fake);
   reads.push_back(std::async(std::launch::async, read));
@@ -212,7 +212,7 @@ TEST(Catalog, RefusesIdentifiersThatAreNotThirtyTwoHexDigits) {
   for (const std::string& id : std::vector<std::string>{"", "../secret", "..\\secret", "00112233445566778899AABBCCDDEEFF",
                                "00112233445566778899aabbccddeef", "00112233445566778899aabbccddeeff0",
                                "00112233445566778899aabbccddeefg", std::string(kID) + ".json"}) {
-    const auto demo = catalog->read({id, "x.dem", "/d/x.dem"});
+    const auto demo = catalog->read({DemoID::unchecked(id), "x.dem", "/d/x.dem"});
     ASSERT_FALSE(demo) << id;
     EXPECT_EQ(demo.error().message(), "Неверный идентификатор демки.") << id;
   }
@@ -232,7 +232,7 @@ TEST(Catalog, HugeCacheFileCountsAsNoCache) {
   fs::resize_file(file, uint64_t{256} << 30, sparse);
   if (sparse) GTEST_SKIP() << "no sparse file here: " << sparse.message();
 
-  const auto demo = catalog->read({kID, "a.dem", "/d/a.dem"});
+  const auto demo = catalog->read({DemoID::unchecked(kID), "a.dem", "/d/a.dem"});
   ASSERT_TRUE(demo) << demo.error().message();
   EXPECT_EQ(fake.calls, 1);
   EXPECT_LT(fs::file_size(file), 4096u);  // replaced by the fresh analysis
@@ -249,7 +249,7 @@ TEST(Catalog, DestructionWaitsForReadsUnderWay) {
   std::future<Result<Demo>> reading;
   std::future<void> destroying;
   ReleaseAtEnd releaseAtEnd(fake);
-  reading = std::async(std::launch::async, [&] { return catalog->read({kID, "a.dem", ""}); });
+  reading = std::async(std::launch::async, [&] { return catalog->read({DemoID::unchecked(kID), "a.dem", ""}); });
   ASSERT_TRUE(fake.waitUntil([](const FakeAnalysis& f) { return f.running == 1; }));
 
   destroying = std::async(std::launch::async, [&] {
@@ -273,7 +273,7 @@ TEST(Catalog, RunsAtMostTwoAnalysesAtOnce) {
   std::vector<std::future<Result<Demo>>> reads;
   ReleaseAtEnd releaseAtEnd(fake);
   for (const std::string& id : ids) {
-    reads.push_back(std::async(std::launch::async, [&, id] { return catalog->read({id, id + ".dem", ""}); }));
+    reads.push_back(std::async(std::launch::async, [&, id] { return catalog->read({DemoID::unchecked(id), id + ".dem", ""}); }));
   }
   ASSERT_TRUE(fake.waitUntil([](const FakeAnalysis& f) { return f.running >= 2; }));
   ASSERT_TRUE(pollUntil([&] { return catalog->analysesUnderWay() == 3; }));
@@ -314,7 +314,7 @@ TEST(Catalog, TrustsOnlyCacheFilesOfThisDemoAndVersion) {
     const fs::path file = dir / "demo-cache" / (std::string(kID) + ".json");
     writeFile(file, c.content);
 
-    const auto demo = catalog->read({kID, "given.dem", "/demos/given.dem"});
+    const auto demo = catalog->read({DemoID::unchecked(kID), "given.dem", "/demos/given.dem"});
     ASSERT_TRUE(demo) << demo.error().message();
     EXPECT_EQ(fake.calls, c.analysed ? 1 : 0);
     // The name and path are the request's, never the stored ones.
@@ -324,7 +324,7 @@ TEST(Catalog, TrustsOnlyCacheFilesOfThisDemoAndVersion) {
 
     Demo stored;
     ASSERT_TRUE(json::decode(readFile(file), stored));
-    EXPECT_EQ(stored.ID, kID);
+    EXPECT_EQ(stored.ID.text(), kID);
     EXPECT_EQ(stored.CacheVersion, kCacheVersion);
     EXPECT_EQ(readFile(file).find("/demos/"), std::string::npos);  // no path in the cache
   }

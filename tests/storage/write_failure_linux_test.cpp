@@ -86,13 +86,13 @@ TEST(WriteFailure, CatalogReturnsTheAnalysisWithoutACache) {
   const std::string id = "0123456789abcdef0123456789abcdef";
   {
     FileSizeLimit limit(1024);
-    const auto demo = catalog->read({id, "a.dem", "/demos/a.dem"});
+    const auto demo = catalog->read({DemoID::unchecked(id), "a.dem", "/demos/a.dem"});
     ASSERT_TRUE(demo) << demo.error().message();
     EXPECT_EQ(demo->Match.size(), 4096u);
   }
   EXPECT_FALSE(fs::exists(dir / "demo-cache" / (id + ".json")));
   EXPECT_FALSE(hasTemporaryFiles(dir / "demo-cache"));
-  ASSERT_TRUE(catalog->read({id, "a.dem", "/demos/a.dem"}));
+  ASSERT_TRUE(catalog->read({DemoID::unchecked(id), "a.dem", "/demos/a.dem"}));
   EXPECT_EQ(analyses, 2);
   EXPECT_TRUE(fs::exists(dir / "demo-cache" / (id + ".json")));
 }
