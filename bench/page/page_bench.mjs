@@ -60,6 +60,31 @@ async function waitDone(page) {
   return page.evaluate(() => window.__times);
 }
 
+// The peer of the page's first analysis: the program asked for every
+// analysis of the same folder at once, from a fresh data folder, with no
+// page in between.
+async function catalogPace() {
+  const program = await startProgram();
+  try {
+    const call = async (command, body) => {
+      const response = await fetch(`${program.origin}/api/${command}`, {
+        method: "POST",
+        headers: { "X-Kestrum-Key": program.key, "Content-Type": "application/json" },
+        body: JSON.stringify(body),
+      });
+      return response.json();
+    };
+    const session = (await call("session", { id: "" })).session.id;
+    const listed = await call("folder", { session, folder, remember: false });
+    const start = performance.now();
+    await Promise.all(listed.sources.map((source) => call("analyze", { session, demo: source.id })));
+    return (performance.now() - start) / 1000;
+  } finally {
+    program.stop();
+  }
+}
+const pace = await catalogPace();
+
 const program = await startProgram();
 const browser = await launchBrowser();
 try {
@@ -72,22 +97,30 @@ try {
   const uncached = await waitDone(page);
 
   await page.reload();
-  await page.click("#session-resume");
-  const cached = await waitDone(page);
-  await page.waitForTimeout(1000);
-
+  await page.waitForSelector("#session-resume:not([disabled])");
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
   const metric = async (name) =>
     (await cdp.send("Performance.getMetrics")).metrics.find((item) => item.name === name).value;
+  // The page's own share of the cached load: the main thread's CPU time.
+  const loadCpuBefore = await metric("ThreadTime");
+  await page.click("#session-resume");
+  const cached = await waitDone(page);
+  const loadCpu = (await metric("ThreadTime")) - loadCpuBefore;
+  await page.waitForTimeout(1000);
 
   // One action: the time until the next frame has been produced (script,
   // style, layout and paint) and the renderer main thread's CPU time, which
   // depends less on the machine's load than wall time.
+  // With DETAIL set, also the script, style and layout times of each.
+  const parts = process.env.DETAIL ? ["ScriptDuration", "RecalcStyleDuration", "LayoutDuration"] : [];
   async function measure(action) {
     const cpuBefore = await metric("ThreadTime");
+    const partsBefore = await Promise.all(parts.map(metric));
     const frame = await page.evaluate(action);
-    return { frame, cpu: ((await metric("ThreadTime")) - cpuBefore) * 1000 };
+    const cpu = ((await metric("ThreadTime")) - cpuBefore) * 1000;
+    const partsAfter = await Promise.all(parts.map(metric));
+    return { frame, cpu, parts: partsAfter.map((value, index) => (value - partsBefore[index]) * 1000) };
   }
   const nextFrame = "await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));";
   const click = (selector) => `(async () => {
@@ -137,13 +170,14 @@ try {
   const seconds = (times) => ((times.done - times.listed) / 1000).toFixed(2) + " s";
   console.log(`${label}: ${demos} demos x 48 moments, ${runs} runs, medians`);
   console.log(`  first card after the listing  ${(uncached.card - uncached.listed).toFixed(0)} ms (target 300)`);
-  console.log(`  all analysed, empty cache     ${seconds(uncached)}`);
-  console.log(`  all analysed, cached          ${seconds(cached)}`);
+  console.log(`  all analysed, empty cache     ${seconds(uncached)} (the program alone: ${pace.toFixed(2)} s)`);
+  console.log(`  all analysed, cached          ${seconds(cached)}, main-thread CPU ${loadCpu.toFixed(2)} s`);
   const row = (name, list, target) => {
     const frame = median(list.map((item) => item.frame));
     const cpu = median(list.map((item) => item.cpu));
     console.log(
       `  ${name.padEnd(28)} frame ${frame.toFixed(1).padStart(7)} ms  main-thread CPU ${cpu.toFixed(1).padStart(7)} ms` +
+        parts.map((name, index) => `  ${name} ${median(list.map((item) => item.parts[index])).toFixed(1)}`).join("") +
         (target ? `  (target ${target} ms)` : ""),
     );
   };

@@ -6,7 +6,7 @@
 
 import { afterAnalysis, analyze, isCurrentColumn } from "./board.js";
 
-const atOnce = 4;
+const atOnce = 6;
 
 // Columns waiting for their request, in the order they were queued.
 let waiting = new Set();

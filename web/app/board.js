@@ -25,12 +25,15 @@ const scanEvery = 4500;
 // How long the team and weapon lists may lag behind finished analyses
 // while more are coming: each redraw walks every moment of the board.
 const listsEvery = 500;
+const summaryEvery = 100;
 
 export let columns = new Map(); // source id -> { source, node, demo, error, loading, ... }
 let refreshing = false;
 let scanRevision = 0;
 let listsDrawn = 0; // when the team and weapon lists were last drawn
 let listsTimer = 0;
+let summaryWritten = 0; // when the summary line was last written
+let summaryTimer = 0;
 
 // Drops every column and raises the scan revision: a scan in flight then
 // belongs to a board that has gone.
@@ -78,7 +81,7 @@ export function setSources(list) {
     showBoardMessage("В папке пока нет .dem");
     renderDemoVisibility();
     drawFilterLists();
-    refreshBest();
+    refreshBest(true);
     status("Новые демки появятся здесь автоматически");
     return;
   }
@@ -93,7 +96,7 @@ export function setSources(list) {
     board.scrollLeft = scroll;
     renderDemoVisibility();
     drawFilterLists();
-    refreshBest();
+    refreshBest(true);
   }
   placeWindow();
   for (const column of columns.values()) {
@@ -152,25 +155,28 @@ export async function analyze(column) {
     column.error = messageOf(error);
   } finally {
     column.loading = false;
-    if (columns.get(column.source.id) === column) {
-      drawColumn(column);
-      summary();
-    }
+    if (columns.get(column.source.id) === column) drawColumn(column);
   }
 }
 
-// After each finished analysis (called by the queue): the lists and the
-// ranked list that walk every moment of the board, at most every
-// listsEvery ms while analyses go on and at once after the last.
+// After each finished analysis (called by the queue): the summary, and the
+// lists and the ranked list that walk every moment of the board, each at
+// most every so often while analyses go on and at once after the last.
+// Every change of the summary line costs the page a frame's layout, and
+// cached analyses arrive faster than frames.
 export function afterAnalysis() {
-  const wait = listsEvery - (performance.now() - listsDrawn);
-  if (analysesIdle() || wait <= 0) {
+  const now = performance.now();
+  const idle = analysesIdle();
+  if (idle || now - summaryWritten >= summaryEvery) summary();
+  else if (!summaryTimer) summaryTimer = setTimeout(summary, summaryEvery - (now - summaryWritten));
+  const wait = listsEvery - (now - listsDrawn);
+  if (idle || wait <= 0) {
     drawFilterLists();
-    refreshBest();
+    refreshBest(true);
   } else if (!listsTimer) {
     listsTimer = setTimeout(() => {
       drawFilterLists();
-      refreshBest();
+      refreshBest(true);
     }, wait);
   }
 }
@@ -184,6 +190,9 @@ function drawFilterLists() {
 }
 
 function summary() {
+  clearTimeout(summaryTimer);
+  summaryTimer = 0;
+  summaryWritten = performance.now();
   let analysed = 0;
   let settled = 0;
   let moments = 0;
