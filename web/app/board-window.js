@@ -23,10 +23,10 @@ export function scheduleWindow() {
   });
 }
 
-// Marks every column's nearness (0 on screen, 1 within a screen of it, 2
-// further, 3 hidden), fills the near ones and empties those well away: the
-// gap between the two keeps a column at the edge from being rebuilt on
-// every small scroll. A hidden column keeps what it holds, so restoring it
+// Marks every column's nearness (0 on screen, 1 within half a screen of
+// it, 2 further, 3 hidden), fills the near ones and empties those a screen
+// and a half away: the gap between the two keeps a column at the edge from
+// being rebuilt on every small scroll. A hidden column keeps what it holds, so restoring it
 // shows it at once. Then lets the analyses go on, nearest first.
 export function placeWindow() {
   const board = $("board");
@@ -43,10 +43,10 @@ export function placeWindow() {
     const start = node.offsetLeft - left;
     const end = start + node.offsetWidth;
     if (end > 0 && start < width) column.nearness = 0;
-    else if (end > -width && start < 2 * width) column.nearness = 1;
+    else if (end > -width / 2 && start < width * 1.5) column.nearness = 1;
     else column.nearness = 2;
     if (column.nearness < 2 && !column.filled) enter.push(column);
-    else if (column.filled && (end < -2 * width || start > 3 * width)) emptyColumn(column);
+    else if (column.filled && (end < -width * 1.5 || start > width * 2.5)) emptyColumn(column);
   }
   if (enter.length > 0) fillColumns(enter);
   pump();

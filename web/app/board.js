@@ -306,8 +306,8 @@ function fillColumn(column) {
 }
 
 // An analysed demo gets one card list with a card for every moment, made
-// once. Filters hide cards and the order rule moves the few that change
-// place, so a filter change builds nothing and moves little. Each card's
+// once while the column is filled. Filters hide cards and the order rule
+// moves the few that change place, so a filter change builds nothing and moves little. Each card's
 // own controls keep it current (marks, pending requests); the game
 // controls are switched here too, as hidden cards miss the switch.
 function arrangeCards(column) {
@@ -331,9 +331,15 @@ function arrangeCards(column) {
     if (card.play.disabled !== gameBusy) card.play.disabled = gameBusy;
     showPendingMarks(card);
   }
-  const inPlace = [...list.children].filter((node) => node.classList.contains("card") && !node.hidden);
-  if (inPlace.length !== shown.length || inPlace.some((card, index) => card !== shown[index])) {
-    list.append(...shown);
+  // Moves only the cards out of place (a starred one to the front), walking
+  // the shown cards and the list together; hidden cards may lie anywhere.
+  let cursor = list.firstChild;
+  for (const card of shown) {
+    while (cursor && cursor !== card && (cursor.hidden || !cursor.classList.contains("card"))) {
+      cursor = cursor.nextSibling;
+    }
+    if (cursor === card) cursor = cursor.nextSibling;
+    else list.insertBefore(card, cursor);
   }
   const empty = list.querySelector(":scope > .column-empty");
   if (shown.length === 0 && !empty) list.prepend(element("p", "column-empty", "Моментов по этому фильтру нет."));
