@@ -147,7 +147,7 @@ export async function analyze(column) {
   if (column.loading) return;
   column.loading = true;
   column.error = "";
-  drawColumn(column);
+  if (column.filled) drawColumns([column]);
   try {
     const answer = await api("analyze", { session: session.id, demo: column.source.id });
     column.demo = answer.demo;
@@ -155,7 +155,8 @@ export async function analyze(column) {
     column.error = messageOf(error);
   } finally {
     column.loading = false;
-    if (columns.get(column.source.id) === column) drawColumn(column);
+    // The ranked list follows in afterAnalysis, at most every so often.
+    if (columns.get(column.source.id) === column && column.filled) drawColumns([column]);
   }
 }
 
