@@ -8,8 +8,9 @@
 // at the end tick. A clip that cannot be verified is not recorded.
 //
 // HLAE gives scripts no way to write files, so the program follows the
-// output folder; the console lines here are for the user. Between two clips
-// the script looks for the stop file the program creates.
+// output folder; the console lines here are for the user. Before it opens
+// a clip's demo and again before it starts recording the clip, the script
+// looks for the stop file the program creates.
 //
 // Everything lives in this one block so that loading the file again does
 // not clash with the declarations of the earlier load.
@@ -150,6 +151,12 @@
           if (step.failed !== undefined) {
             skip(step.failed);
           } else if (step.verified !== undefined) {
+            // A stop asked for while this clip was prepared: it is not begun.
+            if (fileExists(reel.stop)) {
+              phase = null;
+              finish('Запись остановлена.');
+              return;
+            }
             mirv.message(PREFIX + 'POV ' + step.verified + ' · тик ' + mirv.getDemoTick() + '\n');
             phase = { name: 'starting', deadline: now + START_DEADLINE_MS };
             mirv.exec('mirv_streams record name "' + clip.folder + '"; mirv_streams record start; ' +

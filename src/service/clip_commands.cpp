@@ -86,6 +86,7 @@ apiResult clipProgressAnswer(App& app) {
   result.answer.set("stopping", progress.stopping);
   result.answer.set("total", static_cast<int64_t>(progress.plan.size()));
   result.answer.set("recorded", progress.recorded);
+  result.answer.set("capturing", progress.capturing);
   if (progress.running && progress.current < progress.plan.size()) {
     result.answer.set("current", lineOf(progress.plan[progress.current]));
   }

@@ -73,6 +73,7 @@ clipProgress ClipRecorder::progress() const {
   out.statuses = watch_->statuses();
   out.current = watch_->current();
   out.recorded = watch_->recorded();
+  out.capturing = watch_->capturing();
   return out;
 }
 

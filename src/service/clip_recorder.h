@@ -31,6 +31,7 @@ struct clipProgress {
   std::vector<clipStatus> statuses;
   size_t current = 0;     // index of plan under way while running
   int64_t recorded = 0;
+  bool capturing = false;  // the current clip's take has appeared
 };
 
 class ClipRecorder {

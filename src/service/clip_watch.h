@@ -64,6 +64,8 @@ class ClipWatch {
   // The clip recorded or waited for now (an index of plan()), or plan().size().
   size_t current() const { return current_; }
   int64_t recorded() const;
+  // Whether the current clip's take has appeared: it is being recorded.
+  bool capturing() const { return !finished() && !take_.empty(); }
 
  private:
   // The newest take folder of clip `index` that was not there at the start.

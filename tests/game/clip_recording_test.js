@@ -162,6 +162,17 @@ test('the stop file ends the reel after the clip being recorded', () => {
   assert.equal(game.exec.includes(seek(9000)), false);
 });
 
+test('a stop while a clip is prepared leaves that clip unrecorded', () => {
+  const game = studio();
+  record(game, [A1, B1]);
+  game.run(50);  // seeking to the first clip
+  game.files.add(STOP);
+  game.run(20000);
+  assert.deepEqual(game.takes, []);
+  assert.equal(game.messages.at(-1), '[Kestrum] Запись остановлена. Записано клипов: 0 из 2\n');
+  assert.equal(game.handlers.size, 0);
+});
+
 test('a demo changed by the user ends the recording at once', () => {
   const game = studio();
   record(game, [A1, B1]);
