@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "base/path_rules.h"
 #include "game/clip_reel.h"
+#include "temp_folder.h"
 
 namespace kestrum {
 namespace {
@@ -45,6 +51,29 @@ TEST(ClipFolderName, LongNamesAreCutOnACharacterAndLoseTrailingDotsAndBlanks) {
   EXPECT_EQ(clipFolderName(1, std::string(60, 'd') + ".dem", 3, "abcdefghijkl.xyz", 2),
             "01 " + std::string(60, 'd') + " R3 abcdefghijkl");
   EXPECT_EQ(clipFolderName(1, "m.dem", 3, "dots...", 2), "01 m R3 dots... 2K");
+}
+
+// The names are made as folders by HLAE on Windows: each one, with every
+// forbidden character and at full length, must be a folder that lists
+// under the same name.
+TEST(ClipFolderName, EveryNameIsAFolderTheSystemKeeps) {
+  testing::TempFolder output;
+  const std::string names[] = {
+      clipFolderName(1, "a<b>c:d.dem", 5, "x\"y/z\\w|v?u*t;s", 2),
+      clipFolderName(2, "tab\there.dem", 1, "конец.  ", 3),
+      clipFolderName(3, std::string(200, 'd') + ".dem", 3, "Жжжжжжжж", 2),
+      clipFolderName(4, "финал.dem", 9, "Иван 🙂", 3),
+  };
+  for (const std::string& name : names) {
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::create_directory(output.path() / toFsPath(name), error)) << name << error.message();
+  }
+  std::vector<std::string> listed;
+  for (const auto& entry : std::filesystem::directory_iterator(output.path())) {
+    listed.push_back(fromFsPath(entry.path().filename()));
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, std::vector<std::string>(std::begin(names), std::end(names)));
 }
 
 TEST(ClipReel, WritesTheReelAsOneStatementWithForwardSlashes) {
