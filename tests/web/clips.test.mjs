@@ -107,6 +107,10 @@ describe("clips", () => {
           await page.selectOption("#clips-fps", "120");
           await page.selectOption("#clips-format", "tga");
           await page.click("#clips-start");
+          // The reel is written before the game is typed into; the answer follows.
+          await page.waitForFunction(() => document.querySelector("#clips-progress").textContent.startsWith("Запись 1 из 2"), null, {
+            timeout: 30000,
+          });
           const reel = reelOf(dataDir);
           assert.equal(reel.fps, 120);
           assert.equal(reel.format, "tga");
