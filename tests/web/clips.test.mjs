@@ -127,8 +127,9 @@ describe("clips", () => {
 
           // The first clip's take appears; "Стоп" ends the recording after it.
           recordTake(output, clips[0]);
+          const stopped = page.waitForResponse((response) => response.url().endsWith("/api/clips-stop"));
           await page.click("#clips-stop");
-          await waitForText(page, "#clips-note", "Запись остановится после текущего клипа.");
+          assert.equal((await (await stopped).json()).stopping, true);
           await waitForText(page, "#clips-progress", "Записано клипов: 1 из 2");
           const left = await page.textContent("#clips-failed");
           assert.match(left, /^Клип 2 · b · раунд \d+ · .+ — запись остановлена$/);
