@@ -12,6 +12,7 @@ import { watchBoardWindow } from "./app/board-window.js";
 import { cleanupDeleting, confirmDemoCleanup, forgetCleanupPlan, openDemoCleanup } from "./app/cleanup.js";
 import { $, guardEscape, showBoardMessage } from "./app/dom.js";
 import { exportFavorites } from "./app/export.js";
+import { wireClips } from "./app/clips.js";
 import {
   onContextClick,
   onFastGapBlur,
@@ -144,6 +145,7 @@ function wire() {
 
   $("export").addEventListener("click", exportFavorites);
   $("command-copy").addEventListener("click", copyCommand);
+  wireClips();
 
   $("demo-cleanup-open").addEventListener("click", openDemoCleanup);
   $("demo-cleanup-confirm").addEventListener("click", confirmDemoCleanup);

@@ -13,6 +13,24 @@ Status consoleLineOn(GameDesktop& desktop, WindowHandle window, std::string_view
   return sendKeysOn(desktop, window, lineSequence(line));
 }
 
+namespace {
+
+// Brings the window to the front, opens the console and types the line.
+Status typeFirstLine(GameDesktop& desktop, WindowHandle window, std::string_view line) {
+  if (desktop.isMinimised(window)) desktop.restore(window);
+  desktop.askForeground(window);
+  const auto deadline = desktop.now() + kFocusDeadline;
+  while (!desktop.isForeground(window)) {
+    if (desktop.now() > deadline) return fail(std::string(kNoFocusGiven));
+    desktop.sleep(kFocusPoll);
+  }
+  KESTRUM_TRY(sendKeysOn(desktop, window, consoleKeySequence()));
+  desktop.sleep(kAfterConsoleKey);
+  return consoleLineOn(desktop, window, line);
+}
+
+}  // namespace
+
 Result<WindowHandle> consoleCommandsOn(GameDesktop& desktop, const std::string& first,
                                        const std::string& second, const std::string& hlae,
                                        WindowHandle expected) {
@@ -28,21 +46,19 @@ Result<WindowHandle> consoleCommandsOn(GameDesktop& desktop, const std::string& 
     secondLine = {};
   }
 
-  if (desktop.isMinimised(window)) desktop.restore(window);
-  desktop.askForeground(window);
-  const auto deadline = desktop.now() + kFocusDeadline;
-  while (!desktop.isForeground(window)) {
-    if (desktop.now() > deadline) return fail(std::string(kNoFocusGiven));
-    desktop.sleep(kFocusPoll);
-  }
-
-  KESTRUM_TRY(sendKeysOn(desktop, window, consoleKeySequence()));
-  desktop.sleep(kAfterConsoleKey);
-  KESTRUM_TRY(consoleLineOn(desktop, window, firstLine));
+  KESTRUM_TRY(typeFirstLine(desktop, window, firstLine));
   if (!secondLine.empty()) {
     desktop.sleep(kBetweenLines);
     KESTRUM_TRY(consoleLineOn(desktop, window, secondLine));
   }
+  return window;
+}
+
+Result<WindowHandle> hlaeCommandOn(GameDesktop& desktop, const std::string& line) {
+  const WindowHandle window = desktop.findGameWindow();
+  if (window == 0) return fail(std::string(kStartTheGame));
+  if (!desktop.hasHLAE(window)) return fail(std::string(kRecordingNeedsHLAE));
+  KESTRUM_TRY(typeFirstLine(desktop, window, line));
   return window;
 }
 

@@ -16,6 +16,8 @@ inline constexpr std::string_view kStartTheGame = "Запусти CS2, вклю�
 inline constexpr std::string_view kGameWindowChanged = "Окно CS2 изменилось. Снова открой демку из её колонки.";
 inline constexpr std::string_view kNoFocusGiven = "Windows не перевела фокус в CS2. Команду можно скопировать.";
 inline constexpr std::string_view kFocusLost = "CS2 потеряла фокус. Вернись в Kestrum и повтори команду.";
+inline constexpr std::string_view kRecordingNeedsHLAE =
+    "Для записи клипов нужна HLAE: запусти CS2 через HLAE и повтори. Без неё можно выгрузить отчёт для монтажёра.";
 inline constexpr std::string_view kInputRefused =
     "Windows не приняла ввод для CS2. Запусти обе программы с одинаковыми правами.";
 
@@ -37,5 +39,10 @@ Status consoleLineOn(GameDesktop& desktop, WindowHandle window, std::string_view
 Result<WindowHandle> consoleCommandsOn(GameDesktop& desktop, const std::string& first,
                                        const std::string& second, const std::string& hlae,
                                        WindowHandle expected);
+
+// Types one line into the game with HLAE loaded: fails with kStartTheGame
+// without a game window and kRecordingNeedsHLAE without HLAE, before the
+// game is touched. Answers the window typed into.
+Result<WindowHandle> hlaeCommandOn(GameDesktop& desktop, const std::string& line);
 
 }  // namespace kestrum

@@ -22,8 +22,12 @@ bool onlyDigits(std::string_view text) {
 
 }  // namespace
 
-GameControl::GameControl(std::string scriptPath, ConsoleInput input)
-    : scriptPath_(std::move(scriptPath)), input_(std::move(input)) {}
+GameControl::GameControl(std::string scriptPath, ConsoleInput input, HlaeInput hlae,
+                         WindowFinder finder)
+    : scriptPath_(std::move(scriptPath)),
+      input_(std::move(input)),
+      hlae_(std::move(hlae)),
+      finder_(std::move(finder)) {}
 
 GameOutcome GameControl::openDemo(const Source& demo) {
   if (splitsConsoleLine(demo.Path)) return refused(kDemoPathUnsafe);
@@ -43,6 +47,7 @@ GameOutcome GameControl::sendToGame(const DemoID& demoId, const std::string& fir
                                     const std::string& second, const std::string& hlae) {
   std::unique_lock lock(game_, std::try_to_lock);
   if (!lock.owns_lock()) return refused(kGameBusy);
+  if (recording_) return refused(kRecordingUnderWay);
 
   std::string command = first;
   WindowHandle expected = 0;
@@ -63,6 +68,35 @@ GameOutcome GameControl::sendToGame(const DemoID& demoId, const std::string& fir
   loaded_ = demoId;
   gameWindow_ = *window;
   return {{}, std::nullopt};
+}
+
+GameOutcome GameControl::startRecording(const std::vector<gameFile>& files,
+                                        const std::string& line) {
+  std::unique_lock lock(game_, std::try_to_lock);
+  if (!lock.owns_lock()) return refused(kGameBusy);
+  if (recording_) return refused(kRecordingUnderWay);
+  for (const gameFile& file : files) {
+    if (auto written = writeOwnerFile(file.path, file.content); !written) {
+      return {fail(Error::wrap(kRecordingScriptNotSaved, std::move(written).error())), std::nullopt};
+    }
+  }
+  auto window = hlae_(line);
+  if (!window) return {fail(std::move(window).error()), std::nullopt};
+  recording_ = true;
+  loaded_ = DemoID();
+  gameWindow_ = *window;
+  return {{}, std::nullopt};
+}
+
+bool GameControl::recordingWindowStill() {
+  std::unique_lock lock(game_, std::try_to_lock);
+  if (!lock.owns_lock()) return true;
+  return finder_() == gameWindow_;
+}
+
+void GameControl::endRecording() {
+  std::lock_guard lock(game_);
+  recording_ = false;
 }
 
 }  // namespace kestrum

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/records.h"
 #include "base/error.h"
@@ -25,12 +26,28 @@ inline constexpr std::string_view kOpenDemoFirst =
     "Сначала нажми «Открыть демку» в её колонке и дождись загрузки в CS2.";
 inline constexpr std::string_view kScriptNotSaved =
     "Не удалось сохранить сценарий предпросмотра: %w";
+inline constexpr std::string_view kRecordingScriptNotSaved =
+    "Не удалось сохранить сценарий записи клипов: %w";
+inline constexpr std::string_view kRecordingUnderWay =
+    "Идёт запись клипов. Дождись её конца или нажми «Стоп».";
 
 // Types the lines into the game; consoleCommands of game_input.h in the
 // program, a stand-in in tests.
 using ConsoleInput = std::function<Result<WindowHandle>(
     const std::string& first, const std::string& second, const std::string& hlae,
     WindowHandle expected)>;
+
+// Types one line with HLAE loaded; hlaeCommand of game_input.h in the
+// program, a stand-in in tests.
+using HlaeInput = std::function<Result<WindowHandle>(const std::string& line)>;
+// The game's window now, or 0; findGameWindow in the program.
+using WindowFinder = std::function<WindowHandle()>;
+
+// A file written for the game before a command that loads it.
+struct gameFile {
+  std::string path;
+  std::string_view content;
+};
 
 // The outcome of a game command. On success the API answers {"ok": true}.
 // A failure after the game lock was taken carries the plain console text
@@ -44,7 +61,8 @@ struct GameOutcome {
 class GameControl {
  public:
   // scriptPath: the absolute path of "moment-preview.js" in the data folder.
-  explicit GameControl(std::string scriptPath, ConsoleInput input = consoleCommands);
+  explicit GameControl(std::string scriptPath, ConsoleInput input = consoleCommands,
+                       HlaeInput hlae = hlaeCommand, WindowFinder finder = findGameWindow);
 
   // Sends the open line of the demo alone; the demo need not be analysed.
   GameOutcome openDemo(const Source& demo);
@@ -61,14 +79,34 @@ class GameControl {
   GameOutcome sendToGame(const DemoID& demoId, const std::string& first,
                          const std::string& second, const std::string& hlae);
 
+  // Writes the files (the recording script and its reel) and types `line`
+  // with HLAE loaded (refused with the console input's message without it,
+  // and with kGameBusy or kRecordingUnderWay while another command or
+  // recording runs). On success the game counts as recording until
+  // endRecording: every other command is refused, and the demo last opened
+  // is forgotten, as the recording opens demos of its own. A failure carries
+  // no console text: a recording cannot be typed by hand.
+  GameOutcome startRecording(const std::vector<gameFile>& files, const std::string& line);
+
+  // Whether the game's window is still the one the recording was started
+  // in. True when another thread holds the game lock at that moment: the
+  // next call looks again.
+  bool recordingWindowStill();
+
+  // The recording is over: commands are taken again.
+  void endRecording();
+
   const std::string& scriptPath() const { return scriptPath_; }
 
  private:
   std::mutex game_;
+  bool recording_ = false;       // between startRecording and endRecording
   DemoID loaded_;                // the demo last sent successfully
   WindowHandle gameWindow_ = 0;  // the window that received it
   const std::string scriptPath_;
   const ConsoleInput input_;
+  const HlaeInput hlae_;
+  const WindowFinder finder_;
 };
 
 }  // namespace kestrum

@@ -22,4 +22,8 @@ Result<WindowHandle> consoleCommands(const std::string& first, const std::string
   return consoleCommandsOn(*systemGameDesktop(), first, second, hlae, expected);
 }
 
+Result<WindowHandle> hlaeCommand(const std::string& line) {
+  return hlaeCommandOn(*systemGameDesktop(), line);
+}
+
 }  // namespace kestrum

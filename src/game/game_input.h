@@ -37,4 +37,8 @@ Status consoleLine(WindowHandle window, const std::string& line);
 Result<WindowHandle> consoleCommands(const std::string& first, const std::string& second,
                                      const std::string& hlae, WindowHandle expected);
 
+// Types one line into the game only when HLAE is loaded into it (see
+// hlaeCommandOn of console_input.h). Answers the window typed into.
+Result<WindowHandle> hlaeCommand(const std::string& line);
+
 }  // namespace kestrum

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -27,6 +29,7 @@ namespace kestrum {
 namespace {
 
 constexpr char kGameExecutable[] = "cs2";
+constexpr std::string_view kHookModule = "AfxHookSource2.dll";
 constexpr int kSearchDepth = 3;  // root, a window manager's frame, the client
 // Time for the clients to take in a changed keyboard mapping before keys
 // that use it arrive, and to read those keys before it is changed back (a
@@ -80,7 +83,19 @@ class X11Desktop final : public GameDesktop {
     return pid && *pid == processOf(handle);
   }
 
-  bool hasHLAE(WindowHandle) override { return false; }  // HLAE exists for Windows only
+  // HLAE exists for Windows only; a game process that maps a module of the
+  // hook's name (a Windows build under a compatibility layer) counts.
+  bool hasHLAE(WindowHandle handle) override {
+    std::ifstream maps("/proc/" + std::to_string(processOf(handle)) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      const size_t slash = line.rfind('/');
+      if (slash != std::string::npos && equalFold(std::string_view(line).substr(slash + 1), kHookModule)) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   bool isMinimised(WindowHandle handle) override {
     const auto state = cardinal(xWindow(handle), "WM_STATE", "WM_STATE");

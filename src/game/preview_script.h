@@ -1,5 +1,6 @@
 // The in-game preview script "moment-preview.js", carried in the executable
-// as the exact bytes of src/game/moment-preview.js (embedded at build time).
+// as src/game/moment-preview.js with the shared camera check put in
+// (assembled and embedded at build time).
 #pragma once
 
 #include <string_view>

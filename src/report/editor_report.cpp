@@ -93,18 +93,29 @@ std::string withWindowsLineEnds(std::string_view text) {
 
 }  // namespace
 
-std::string editorReport(const Session& session) {
-  using Entry = std::pair<const std::string*, const Favorite*>;
-  std::vector<Entry> entries;
+std::vector<reportEntry> reportOrder(const Session& session) {
+  std::vector<reportEntry> entries;
   if (session.Favorites) {
-    for (const auto& [id, favorite] : *session.Favorites) entries.emplace_back(&id, &favorite);
+    for (const auto& [id, favorite] : *session.Favorites) entries.push_back({&id, &favorite});
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    const Favorite& x = *a.second;
-    const Favorite& y = *b.second;
+  std::sort(entries.begin(), entries.end(), [](const reportEntry& a, const reportEntry& b) {
+    const Favorite& x = *a.favorite;
+    const Favorite& y = *b.favorite;
     return std::tie(x.Demo.Name, x.Demo.ID, x.Moment.Round, x.Moment.Tick) <
            std::tie(y.Demo.Name, y.Demo.ID, y.Moment.Round, y.Moment.Tick);
   });
+  return entries;
+}
+
+std::string momentReport(const Session& session, const reportEntry& entry) {
+  const DemoInfo& demo = entry.favorite->Demo;
+  std::string out = demo.Match + " · " + demo.Map + "\nДемка: " + demo.Name + "\n";
+  writeMoment(out, session, *entry.id, *entry.favorite);
+  return withWindowsLineEnds(out);
+}
+
+std::string editorReport(const Session& session) {
+  const std::vector<reportEntry> entries = reportOrder(session);
 
   std::string out = "CS2 Kestrum\nСессия " + session.ID + " · моментов " +
                     std::to_string(entries.size()) + "\n";

@@ -17,7 +17,11 @@ struct json::Binding<action> {
       field("rating", &action::Rating),
       field("hidden", &action::Hidden),
       field("token", &action::Token),
-      field("version", &action::Version));
+      field("version", &action::Version),
+      field("fps", &action::Fps),
+      field("format", &action::Format),
+      field("before", &action::Before),
+      field("after", &action::After));
 };
 
 Result<action> readAction(std::string_view body) {

@@ -35,6 +35,12 @@ struct action {
   bool Hidden = false;
   std::string Token;    // a confirmed cleanup plan
   std::string Version;  // the version agreed to install
+  // A clip recording's frame rate and format ("video" or "tga"), and its
+  // seconds before the first kill and after the last; none when absent.
+  std::optional<int64_t> Fps;
+  std::string Format;
+  std::optional<double> Before;
+  std::optional<double> After;
 };
 
 // Reads the first JSON value of `body` into a fresh action: not JSON, not

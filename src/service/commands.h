@@ -14,6 +14,8 @@ namespace kestrum {
 
 // A native dialog is open (the folder chooser or the export's save dialog).
 inline constexpr std::string_view kDialogOpen = "Диалог уже открыт.";
+// The export and the clip recording need at least one starred moment.
+inline constexpr std::string_view kNothingStarred = "Отметь хотя бы один момент звездой.";
 
 // Session and library commands (library_commands.cpp).
 apiResult openSession(App& app, const action& request);
@@ -33,6 +35,13 @@ apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, con
 // moments, handed to the page in the browser or saved through the save
 // dialog.
 apiResult exportReport(App& app, const Session& session);
+
+// Clip recording (clip_commands.cpp): the start answers as the progress
+// does; a refusal for want of HLAE carries `report` true.
+apiResult startClipRecording(App& app, const Session& session, const action& request);
+apiResult clipProgressAnswer(App& app);
+apiResult stopClipRecording(App& app);
+apiResult pickClipFolder(App& app);
 
 // Game commands (game_commands.cpp).
 apiResult openDemoInGame(App& app, const Source& demo);

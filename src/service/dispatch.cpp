@@ -19,10 +19,14 @@ apiResult App::dispatch(const std::string& path, const action& request) {
     return demoCleanupCommand(*this, path == "/api/demo-cleanup", request.Token);
   }
   if (path == "/api/session") return openSession(*this, request);
+  if (path == "/api/clips-progress") return clipProgressAnswer(*this);
+  if (path == "/api/clips-stop") return stopClipRecording(*this);
+  if (path == "/api/pick-clip-folder") return pickClipFolder(*this);
 
   auto session = store->get(request.Session);
   if (!session) return commandFailed(session.error());
   if (path == "/api/export") return exportReport(*this, *session);
+  if (path == "/api/clips-start") return startClipRecording(*this, *session, request);
   if (path == "/api/folder") return setFolder(*this, *session, request);
   if (path == "/api/sources") return listFolder(*this, *session);
   if (path == "/api/pick-folder") return pickFolder(*this, *session);

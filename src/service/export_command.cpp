@@ -5,12 +5,6 @@
 #include "service/commands.h"
 
 namespace kestrum {
-namespace {
-
-constexpr std::string_view kNothingStarred = "Отметь хотя бы один момент звездой.";
-
-}  // namespace
-
 apiResult exportReport(App& app, const Session& session) {
   if (!session.Favorites || session.Favorites->empty()) {
     return commandFailed(std::string(kNothingStarred));

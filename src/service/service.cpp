@@ -66,6 +66,8 @@ Result<std::unique_ptr<StartedService>> StartedService::start(const std::string&
   // Ready before the listener: a request may come as soon as it exists.
   app->scriptPath = absoluteScriptPath(folder);
   app->game = std::make_unique<GameControl>(app->scriptPath);
+  app->clips = std::make_unique<ClipRecorder>(
+      fromFsPath(toFsPath(app->scriptPath).parent_path()));
   app->cleanup = std::make_shared<demoCleanup>();
   app->shell = Shell{
       .chooseFolder = &chooseFolder,

@@ -69,6 +69,9 @@ struct sessionData {
   // Saved folders, most recent first, no two equal without regard to case.
   // Absent (not just empty) only in a file that predates the list.
   std::optional<std::vector<std::string>> Folders;
+  // The output folder of the last clip recording, as typed or chosen; ""
+  // before the first one (and in files that predate recording).
+  std::string ClipFolder;
 
   // Puts `folder`, lexically cleaned, first in Folders and drops every
   // other entry equal to it without regard to letter case (Unicode simple

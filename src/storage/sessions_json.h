@@ -1,7 +1,8 @@
 // The JSON form of the sessions file: member names and order are a file
 // format. `favorites` is always written ({} when empty); the other
 // dictionaries are left out when empty; an absent `folders` is written as
-// null and read back as absent.
+// null and read back as absent; `clipFolder` is left out until a recording
+// sets it.
 #pragma once
 
 #include <string>
@@ -38,7 +39,8 @@ struct Binding<sessionData> {
       field("last", &sessionData::Last),
       field("next", &sessionData::Next),
       field("sessions", &sessionData::Sessions),
-      field("folders", &sessionData::Folders));
+      field("folders", &sessionData::Folders),
+      field("clipFolder", &sessionData::ClipFolder, omitEmpty));
 };
 
 // Compiled once, in sessions_json.cpp.

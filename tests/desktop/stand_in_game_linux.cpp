@@ -2,17 +2,24 @@
 // hidden and one visible X window, both marked with the process id as the
 // game's are, and a log of the keys the visible one receives, one line each:
 // "window <id>" once it is shown, then "console" for the console key,
-// "enter", or "U+XXXX" for a character.
+// "enter", or "U+XXXX" for a character. A second argument names a file the
+// process maps, as a game with HLAE maps the hook module.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2 && argc != 3) return 2;
+  if (argc == 3) {
+    const int module = open(argv[2], O_RDONLY);
+    if (module < 0 || mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, module, 0) == MAP_FAILED) return 4;
+  }
   FILE* log = std::fopen(argv[1], "w");
   Display* display = XOpenDisplay(nullptr);
   if (log == nullptr || display == nullptr) return 3;

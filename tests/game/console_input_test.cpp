@@ -139,5 +139,39 @@ TEST(ConsoleCommands, GivesUpOnTheFocusAfterTheDeadline) {
   EXPECT_LE(desktop.elapsed, milliseconds(1640));
 }
 
+// The start line of a clip recording goes in only with HLAE loaded; without
+// it the game is not touched.
+TEST(HlaeCommand, TypesTheRecordingStartLineOnlyWithHlae) {
+  const std::string line =
+      "mirv_script_load \"C:/Users/Иван/AppData/Roaming/CS2 Kestrum/clip-reel.js\"; "
+      "mirv_script_load \"C:/Users/Иван/AppData/Roaming/CS2 Kestrum/clip-recording.js\"; "
+      "kestrum_record";
+  ScriptedDesktop with;
+  with.hlae = true;
+  auto window = hlaeCommandOn(with, line);
+  ASSERT_TRUE(window) << window.error().message();
+  EXPECT_EQ(*window, 7u);
+  ASSERT_EQ(with.calls.size(), 4u);
+  EXPECT_EQ(with.calls[2], "sleep 160");
+  std::string typed;
+  for (const char32_t c : std::u32string(U"mirv_script_load \"C:/Users/Иван")) {
+    typed += std::to_string(static_cast<uint32_t>(c)) + " ";
+  }
+  EXPECT_EQ(with.calls[3].rfind("keys " + typed, 0), 0u) << with.calls[3];
+  EXPECT_TRUE(with.calls[3].ends_with("[enter]"));
+
+  ScriptedDesktop without;
+  auto refused = hlaeCommandOn(without, line);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), kRecordingNeedsHLAE);
+  EXPECT_TRUE(without.calls.empty());
+
+  ScriptedDesktop none;
+  none.window = 0;
+  auto noGame = hlaeCommandOn(none, line);
+  ASSERT_FALSE(noGame);
+  EXPECT_EQ(noGame.error().message(), kStartTheGame);
+}
+
 }  // namespace
 }  // namespace kestrum

@@ -10,6 +10,7 @@
 
 #include "game/console_lines.h"
 #include "game/preview_script.h"
+#include "game/recording_script.h"
 #include "temp_folder.h"
 
 namespace kestrum {
@@ -214,12 +215,24 @@ TEST_F(GameControlTest, ASecondCommandWhileOneIsTypingIsRefused) {
   EXPECT_TRUE(slow.playMoment(demoA(), moment()).status);
 }
 
-TEST(PreviewScript, CarriesTheScriptFileByteForByte) {
-  const std::string file =
-      readFile(std::filesystem::path(KESTRUM_SOURCE_DIR) / "src/game/moment-preview.js");
-  ASSERT_FALSE(file.empty());
-  EXPECT_EQ(previewScript(), file);
+// Each script is carried as its file with the shared camera check in place
+// of the line that names it.
+TEST(InGameScripts, CarryTheirFilesWithTheCameraCheckPutIn) {
+  const auto folder = std::filesystem::path(KESTRUM_SOURCE_DIR) / "src/game";
+  const std::string camera = readFile(folder / "camera-check.js");
+  ASSERT_FALSE(camera.empty());
+  const std::pair<std::string_view, std::string_view> scripts[] = {
+      {"moment-preview.js", previewScript()}, {"clip-recording.js", recordingScript()}};
+  for (const auto& [name, carried] : scripts) {
+    std::string file = readFile(folder / name);
+    const std::string line = "  // kestrum-include camera-check.js\n";
+    const size_t at = file.find(line);
+    ASSERT_NE(at, std::string::npos) << name;
+    file.replace(at, line.size(), camera);
+    EXPECT_EQ(carried, file) << name;
+  }
   EXPECT_EQ(kPreviewScriptName, "moment-preview.js");
+  EXPECT_EQ(kRecordingScriptName, "clip-recording.js");
 }
 
 }  // namespace

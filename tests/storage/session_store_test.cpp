@@ -255,6 +255,22 @@ TEST(SessionStore, BuildsSavedFoldersForOlderFiles) {
   }
 }
 
+// The output folder of the last clip recording lives beside the sessions:
+// a file without it reads as none and gains it only once one is set.
+TEST(SessionStore, KeepsTheLastClipFolderAndReadsFilesWithoutIt) {
+  TempFolder dir;
+  writeFile(dir / "sessions.json", R"({"last":"0001","sessions":[{"id":"0001","folder":"/a","favorites":{}}]})");
+  auto store = open(dir.path());
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->list().ClipFolder, "");
+  ASSERT_TRUE(store->change("0001", [](Session&, sessionData&) {}));
+  EXPECT_EQ(readFile(dir / "sessions.json").find("clipFolder"), std::string::npos);
+  ASSERT_TRUE(store->change("0001", [](Session&, sessionData& working) { working.ClipFolder = "/clips"; }));
+  auto again = open(dir.path());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->list().ClipFolder, "/clips");
+}
+
 TEST(SessionStore, RefusesUnreadableFilesAndLeavesThemAlone) {
   const char* files[] = {"{\"last\":", "{\"next\":\"7\"}", "[1,2]", "{\"sessions\":[{\"ratings\":{\"m\":1.5}}]}"};
   for (const char* content : files) {

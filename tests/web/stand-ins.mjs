@@ -42,9 +42,16 @@ export async function startDisplay() {
 // The stand-in game on `display`, once its window is shown. typed() reads
 // what it received so far as a list: "[console]" for the console key, and
 // each line typed up to its Enter; typedAtLeast(count) waits for count of them.
-export async function startGame(display, logPath) {
+// With `hlae` the game maps a file named like HLAE's hook module.
+export async function startGame(display, logPath, { hlae = false } = {}) {
   fs.rmSync(logPath, { force: true });
-  const child = spawn(standInGame, [logPath], { stdio: "ignore", env: { ...process.env, DISPLAY: display.name } });
+  const args = [logPath];
+  if (hlae) {
+    const module = path.join(path.dirname(logPath), "AfxHookSource2.dll");
+    fs.writeFileSync(module, "MZ stand-in");
+    args.push(module);
+  }
+  const child = spawn(standInGame, args, { stdio: "ignore", env: { ...process.env, DISPLAY: display.name } });
   const read = () => (fs.existsSync(logPath) ? fs.readFileSync(logPath, "utf8") : "");
   for (let waited = 0; !read().startsWith("window "); waited += 50) {
     if (waited > 10000 || child.exitCode !== null) throw new Error("the stand-in game showed no window");

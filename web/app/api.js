@@ -31,6 +31,7 @@ export async function api(path, payload) {
   if (!response.ok) {
     const failure = new Error((answer && answer.error) || lostConnection);
     if (answer && answer.command) failure.command = answer.command;
+    if (answer && answer.report) failure.report = true;
     throw failure;
   }
   return answer;

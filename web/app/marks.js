@@ -145,4 +145,5 @@ export function updateFavorites() {
   const count = session ? Object.keys(session.favorites).length : 0;
   $("favorite-count").textContent = String(count);
   $("export").disabled = exporting || count === 0;
+  $("clips-open").disabled = count === 0;
 }

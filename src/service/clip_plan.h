@@ -1,0 +1,58 @@
+// The plan of a clip recording: for each starred moment of a session, in
+// the report's order, the folder its clip goes to, the ticks to record and
+// the player to follow, or why it cannot be recorded at all.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/records.h"
+#include "base/error.h"
+#include "game/clip_reel.h"
+#include "storage/session_store.h"
+
+namespace kestrum {
+
+// The reasons a clip was not recorded, as the page shows them.
+inline constexpr std::string_view kClipCameraUnverified = "камеру не удалось проверить";
+inline constexpr std::string_view kClipDemoNotOpened = "демку не удалось открыть";
+inline constexpr std::string_view kClipWindowChanged = "окно игры сменилось";
+inline constexpr std::string_view kClipStopped = "запись остановлена";
+
+// What the user asked for in the recording dialog.
+struct clipOptions {
+  std::string folder;            // the output folder, absolute
+  int64_t fps = 60;              // 30, 60 or 120
+  std::string format = "video";  // "video" or "tga"
+  // Seconds before the first kill (none: from the moment's own preview
+  // start) and after the last one.
+  std::optional<double> before;
+  double after = 3;
+};
+
+// One planned clip.
+struct plannedClip {
+  int64_t number = 0;  // 1-based, the report's order
+  std::string demoName;
+  int64_t round = 0;
+  std::string player;
+  std::string name;        // the clip folder's name (game/clip_names.h)
+  std::string folder;      // the output folder joined with name
+  std::string reportText;  // momentReport of the moment, for the text file beside the clip
+  std::optional<recordingClip> clip;  // what the script records; none when it cannot be
+  std::string reason;      // why not, when clip is none
+};
+
+// Finds a demo file of the session's folder by its source ID: none when it
+// is no longer there.
+using DemoFinder = std::function<Result<std::optional<Source>>(const DemoID& demoId)>;
+
+// The plan for every favourite of `session`. A moment whose demo file is
+// gone, or whose path the console would split, gets kClipDemoNotOpened; one
+// without a player to follow gets kClipCameraUnverified.
+std::vector<plannedClip> planClips(const Session& session, const clipOptions& options,
+                                   const DemoFinder& findDemo);
+
+}  // namespace kestrum

@@ -1,0 +1,277 @@
+// The clip recording routes through the request gate: the game's HLAE input
+// and window behind stand-ins, HLAE's take folders made by the test, and
+// the recorder's timing shortened.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "game/console_input.h"
+#include "library/sources.h"
+#include "service/app.h"
+#include "service/started_service.h"
+#include "temp_folder.h"
+
+namespace kestrum {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::TempFolder;
+using testing::readFile;
+using testing::writeFile;
+using Answer = std::pair<int, std::string>;
+
+Moment momentOf(std::string id, int64_t round, int64_t firstKill) {
+  Moment m;
+  m.ID = std::move(id);
+  m.Player = "alpha";
+  m.SteamID = "76561198000000001";
+  m.ObserverSlot = 4;
+  m.Side = "CT";
+  m.Round = round;
+  m.Tick = firstKill;
+  m.PreviewTick = firstKill - 320;
+  m.Kills = {{.Tick = firstKill, .Victim = "v1", .Weapon = "AK-47"},
+             {.Tick = firstKill + 128, .Victim = "v2", .Weapon = "AK-47"}};
+  return m;
+}
+
+class ClipRoutesTest : public ::testing::Test {
+ protected:
+  TempFolder data;
+  TempFolder demos;
+  TempFolder clips;
+  std::unique_ptr<StartedService> service;
+  std::string session;
+  std::mutex mu;
+  std::vector<std::string> typed;
+  bool hlae = true;
+  WindowHandle window = 0x42;
+
+  void SetUp() override {
+    writeFile(demos / "match.dem", "recorded");
+    writeFile(demos / "final.dem", "recorded");
+    auto started = StartedService::start(data.string(), false, [](const Source&) -> Result<Demo> {
+      return fail("not analysed here");
+    });
+    ASSERT_TRUE(started) << started.error().message();
+    service = std::move(*started);
+    app().game = std::make_unique<GameControl>(
+        app().scriptPath,
+        [](const std::string&, const std::string&, const std::string&, WindowHandle) -> Result<WindowHandle> {
+          return WindowHandle{0x42};
+        },
+        [this](const std::string& line) -> Result<WindowHandle> {
+          std::lock_guard lock(mu);
+          if (!hlae) return fail(std::string(kRecordingNeedsHLAE));
+          typed.push_back(line);
+          return WindowHandle{0x42};
+        },
+        [this] {
+          std::lock_guard lock(mu);
+          return window;
+        });
+    app().clips = std::make_unique<ClipRecorder>(
+        fs::absolute(data.path()).string(),
+        clipTiming{.quiet = 200ms, .perClip = 1500ms, .perDemo = 1500ms, .afterStop = 300ms}, 20ms);
+    auto made = app().store->change("", [&](Session& s, sessionData&) {
+      s.Folder = demos.string();
+      for (auto [name, moment] : {std::pair{"match.dem", momentOf("m-3", 3, 6400)},
+                                  std::pair{"match.dem", momentOf("m-7", 7, 19200)},
+                                  std::pair{"final.dem", momentOf("f-2", 2, 3200)}}) {
+        Favorite favorite;
+        static_cast<Source&>(favorite.Demo) = {DemoID::unchecked(idOf(name)), name, ""};
+        favorite.Demo.Map = "de_nuke";
+        favorite.Demo.Match = "Alpha vs Bravo";
+        favorite.Demo.TickRate = 64;
+        favorite.Moment = moment;
+        s.Favorites = withEntry(s.Favorites, moment.ID, favorite);
+      }
+    });
+    ASSERT_TRUE(made) << made.error().message();
+    session = made->ID;
+  }
+
+  App& app() { return service->app(); }
+
+  std::string idOf(const std::string& name) {
+    const auto sources = listSources(demos.string());
+    for (const Source& s : *sources) {
+      if (s.Name == name) return s.ID.text();
+    }
+    return "";
+  }
+
+  Answer post(const std::string& path, const std::string& body) {
+    gateRequest request;
+    request.method = "POST";
+    request.path = path;
+    request.host = app().host;
+    request.key = app().key;
+    request.body = body;
+    const gateAnswer answer = app().handle(request);
+    return {answer.status, answer.body};
+  }
+
+  std::string folderJSON(const fs::path& folder) {
+    std::string text;
+    json::appendString(text, folder.string());
+    return text;
+  }
+
+  Answer start(const std::string& extra = "") {
+    return post("/api/clips-start", R"({"session":")" + session + R"(","folder":)" +
+                                        folderJSON(clips.path()) + extra + "}");
+  }
+
+  Answer progress() { return post("/api/clips-progress", "{}"); }
+
+  // What HLAE makes when the clip's recording starts, and the file growing.
+  void record(const std::string& clip, std::string_view bytes = "frames") {
+    fs::create_directories(clips / clip / "take0000" / "kestrum");
+    writeFile(clips / clip / "take0000" / "kestrum" / "video.mp4", bytes);
+  }
+
+  // Waits until the progress answer contains `text`.
+  std::string waitFor(const std::string& text) {
+    std::string last;
+    for (int i = 0; i < 300; ++i) {
+      last = progress().second;
+      if (last.find(text) != std::string::npos) return last;
+      std::this_thread::sleep_for(20ms);
+    }
+    ADD_FAILURE() << "no " << text << " in " << last;
+    return last;
+  }
+};
+
+constexpr std::string_view kFirst = "01 final R2 alpha 2K";
+constexpr std::string_view kSecond = "02 match R3 alpha 2K";
+constexpr std::string_view kThird = "03 match R7 alpha 2K";
+
+TEST_F(ClipRoutesTest, RecordsInTheReportsOrderAndFollowsTheFolder) {
+  const Answer started = start(R"(,"fps":120,"format":"tga","before":2,"after":1.5)");
+  ASSERT_EQ(started.first, 200) << started.second;
+  EXPECT_NE(started.second.find(R"("current":{"number":1,"demo":"final.dem","round":2,"player":"alpha"})"),
+            std::string::npos) << started.second;
+  EXPECT_NE(started.second.find(R"("running":true)"), std::string::npos);
+  {
+    std::lock_guard lock(mu);
+    ASSERT_EQ(typed.size(), 1u);
+    const std::string folder = fs::absolute(data.path()).generic_string();
+    EXPECT_EQ(typed[0], "mirv_script_load \"" + folder + "/clip-reel.js\"; mirv_script_load \"" +
+                            folder + "/clip-recording.js\"; kestrum_record");
+  }
+  const std::string reel = readFile(data / "clip-reel.js");
+  // final.dem: kills at 3200 and 3328; 2 s before, 1.5 s after at 64 ticks a second.
+  EXPECT_NE(reel.find(R"("start":3072,"end":3424,"steamId":"76561198000000001","slot":4)"),
+            std::string::npos) << reel;
+  EXPECT_NE(reel.find(R"("format":"tga","fps":120)"), std::string::npos);
+  EXPECT_NE(reel.find("/" + std::string(kThird) + "\"}]};"), std::string::npos);
+  EXPECT_EQ(readFile(data / "clip-recording.js").substr(0, 13), "'use strict';");
+
+  // A play while recording is refused.
+  const Answer play = post("/api/open-demo", R"({"session":")" + session + R"(","demo":")" +
+                                                 idOf("match.dem") + R"("})");
+  EXPECT_EQ(play, (Answer{400, "{\"error\":\"Идёт запись клипов. Дождись её конца или нажми «Стоп».\"}\n"}));
+
+  record(std::string(kFirst));
+  waitFor(R"("recorded":1)");
+  EXPECT_NE(readFile(clips / kFirst / (std::string(kFirst) + ".txt")).find("Раунд 2 · alpha (CT) · 2K"),
+            std::string::npos);
+  // The second clip is left out by the script: the third's take shows it.
+  record(std::string(kThird));
+  const std::string done = waitFor(R"("running":false)");
+  EXPECT_NE(done.find(R"("recorded":2)"), std::string::npos) << done;
+  EXPECT_NE(done.find(R"("failed":[{"number":2,"demo":"match.dem","round":3,"player":"alpha","reason":"камеру не удалось проверить"}])"),
+            std::string::npos) << done;
+  EXPECT_EQ(app().store->list().ClipFolder, clips.string());
+  EXPECT_NE(done.find("\"folder\":" + folderJSON(clips.path())), std::string::npos);
+
+  // Over: the game takes commands again.
+  EXPECT_EQ(post("/api/open-demo", R"({"session":")" + session + R"(","demo":")" +
+                                       idOf("match.dem") + R"("})").second.find("Идёт запись"),
+            std::string::npos);
+}
+
+TEST_F(ClipRoutesTest, WithoutHlaeOffersTheReport) {
+  hlae = false;
+  const Answer refused = start();
+  EXPECT_EQ(refused.first, 400);
+  EXPECT_NE(refused.second.find(R"("report":true)"), std::string::npos) << refused.second;
+  EXPECT_NE(refused.second.find("Для записи клипов нужна HLAE"), std::string::npos);
+  EXPECT_NE(progress().second.find(R"("running":false)"), std::string::npos);
+}
+
+TEST_F(ClipRoutesTest, RefusesFoldersTheConsoleWouldSplitAndBadOptions) {
+  fs::create_directories(clips / "a;quit");
+  const std::string unsafe = "Путь к папке для клипов содержит символы, которые консоль CS2 воспринимает как команды.";
+  const std::string missing = "Укажи существующую папку для клипов.";
+  const std::string bad = "Частота кадров — 30, 60 или 120, формат — видео или кадры TGA, секунды — от 0 до 60.";
+  const std::pair<std::string, std::string> cases[] = {
+      {folderJSON(clips / "a;quit"), unsafe},
+      {folderJSON(clips.path() / "x\"y"), unsafe},
+      {folderJSON(clips.path() / "new\nline"), unsafe},
+      {folderJSON(clips / "not-there"), missing},
+      {R"("relative")", missing},
+      {R"("")", missing},
+      {folderJSON(clips.path()) + R"(,"fps":25)", bad},
+      {folderJSON(clips.path()) + R"(,"format":"gif")", bad},
+      {folderJSON(clips.path()) + R"(,"after":-1)", bad},
+      {folderJSON(clips.path()) + R"(,"before":61)", bad},
+  };
+  for (const auto& [folder, message] : cases) {
+    const Answer answer = post("/api/clips-start", R"({"session":")" + session + R"(","folder":)" + folder + "}");
+    EXPECT_EQ(answer, (Answer{400, "{\"error\":\"" + message + "\"}\n"})) << folder;
+  }
+  std::lock_guard lock(mu);
+  EXPECT_TRUE(typed.empty());
+}
+
+TEST_F(ClipRoutesTest, StopEndsAfterTheClipBeingRecorded) {
+  ASSERT_EQ(start().first, 200);
+  record(std::string(kFirst));
+  waitFor(R"("capturing":true)");
+  const Answer stopped = post("/api/clips-stop", "{}");
+  EXPECT_NE(stopped.second.find(R"("stopping":true)"), std::string::npos) << stopped.second;
+  EXPECT_TRUE(fs::exists(data / "clips-stop"));
+  const std::string done = waitFor(R"("running":false)");
+  EXPECT_NE(done.find(R"("recorded":1)"), std::string::npos) << done;
+  EXPECT_NE(done.find(R"({"number":2,"demo":"match.dem","round":3,"player":"alpha","reason":"запись остановлена"},{"number":3,"demo":"match.dem","round":7,"player":"alpha","reason":"запись остановлена"})"),
+            std::string::npos) << done;
+  EXPECT_FALSE(fs::exists(data / "clips-stop"));
+}
+
+TEST_F(ClipRoutesTest, AnotherGameWindowFailsTheRest) {
+  ASSERT_EQ(start().first, 200);
+  {
+    std::lock_guard lock(mu);
+    window = 0x99;
+  }
+  const std::string done = waitFor(R"("running":false)");
+  EXPECT_NE(done.find(R"("recorded":0)"), std::string::npos) << done;
+  size_t count = 0;
+  for (size_t at = done.find("окно игры сменилось"); at != std::string::npos;
+       at = done.find("окно игры сменилось", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3u) << done;
+}
+
+TEST_F(ClipRoutesTest, ADemoThatNeverRecordsIsNamedAsNotOpened) {
+  ASSERT_EQ(start().first, 200);
+  // final.dem's clip never appears; match.dem's two do.
+  record(std::string(kSecond));
+  waitFor(R"("capturing":true,"current":{"number":2)");
+  record(std::string(kThird), "other");
+  const std::string done = waitFor(R"("running":false)");
+  EXPECT_NE(done.find(R"("recorded":2)"), std::string::npos) << done;
+  EXPECT_NE(done.find(R"({"number":1,"demo":"final.dem","round":2,"player":"alpha","reason":"демку не удалось открыть"})"),
+            std::string::npos) << done;
+}
+
+}  // namespace
+}  // namespace kestrum

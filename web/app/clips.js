@@ -1,0 +1,154 @@
+// Recording the starred moments as clips: the dialog with its options, the
+// progress line while the program follows the recording, "Стоп", and the
+// summary with the clips that were not recorded and why.
+
+import { api } from "./api.js";
+import { $, element, messageOf, openModal, withoutDem } from "./dom.js";
+import { exportFavorites } from "./export.js";
+import { session } from "./sessions.js";
+
+const pollMs = 1000;
+const badSeconds = "Секунды — число от 0 до 60.";
+let polling = 0;
+
+// "2,5" and "2.5" both; "" is none; anything else is NaN.
+function secondsOf(text) {
+  const trimmed = text.trim().replace(",", ".");
+  if (trimmed === "") return undefined;
+  return /^[0-9]+(\.[0-9]+)?$/.test(trimmed) ? Number(trimmed) : NaN;
+}
+
+function note(text, isError = false) {
+  $("clips-note").textContent = text;
+  $("clips-note").classList.toggle("error", isError);
+}
+
+function showForm(shown) {
+  $("clips-form").hidden = !shown;
+  $("clips-start").hidden = !shown;
+}
+
+function clipText(clip) {
+  return `${withoutDem(clip.demo)} · раунд ${clip.round} · ${clip.player}`;
+}
+
+// Draws an answer of clips-progress: the line under way, or the summary.
+function showProgress(answer) {
+  const line = $("clips-progress");
+  const failed = $("clips-failed");
+  line.hidden = false;
+  $("clips-report").hidden = true;
+  if (answer.running) {
+    showForm(false);
+    const current = answer.current;
+    line.textContent = current ? `Запись ${current.number} из ${answer.total} · ${clipText(current)}` : "Запись…";
+    $("clips-stop").hidden = false;
+    $("clips-stop").disabled = answer.stopping;
+    note(answer.stopping ? "Запись остановится после текущего клипа." : "Не трогай CS2, пока идёт запись.");
+  } else {
+    $("clips-stop").hidden = true;
+    showForm(true);
+    line.textContent = `Записано клипов: ${answer.recorded} из ${answer.total}`;
+    note("Клипы в папке " + (answer.folder || "") + ".");
+  }
+  const items = (answer.failed || []).map((clip) =>
+    element("li", "", `Клип ${clip.number} · ${clipText(clip)} — ${clip.reason}`));
+  failed.replaceChildren(...items);
+  failed.hidden = items.length === 0;
+}
+
+async function poll() {
+  try {
+    const answer = await api("clips-progress", {});
+    showProgress(answer);
+    if (!answer.running) {
+      clearInterval(polling);
+      polling = 0;
+    }
+  } catch (error) {
+    note(messageOf(error), true);
+  }
+}
+
+function follow() {
+  if (!polling) polling = setInterval(poll, pollMs);
+}
+
+async function openClips() {
+  if (!session) return;
+  $("clips-progress").hidden = true;
+  $("clips-failed").hidden = true;
+  $("clips-report").hidden = true;
+  $("clips-stop").hidden = true;
+  showForm(true);
+  note("Каждый момент со звездой — отдельный клип от лица игрока. Нужна CS2 с HLAE.");
+  openModal($("clips-dialog"));
+  try {
+    const answer = await api("clips-progress", {});
+    if (!$("clips-folder").value) $("clips-folder").value = answer.folder || "";
+    if (answer.running) {
+      showProgress(answer);
+      follow();
+    }
+  } catch (error) {
+    note(messageOf(error), true);
+  }
+}
+
+async function startClips() {
+  const before = secondsOf($("clips-before").value);
+  const after = secondsOf($("clips-after").value);
+  if (Number.isNaN(before) || Number.isNaN(after)) {
+    note(badSeconds, true);
+    return;
+  }
+  const body = {
+    session: session.id,
+    folder: $("clips-folder").value,
+    fps: Number($("clips-fps").value),
+    format: $("clips-format").value,
+  };
+  if (before !== undefined) body.before = before;
+  if (after !== undefined) body.after = after;
+  $("clips-start").disabled = true;
+  try {
+    showProgress(await api("clips-start", body));
+    follow();
+  } catch (error) {
+    note(messageOf(error), true);
+    // Without HLAE the report is what can still go to the editor.
+    $("clips-report").hidden = !error.report;
+  } finally {
+    $("clips-start").disabled = false;
+  }
+}
+
+async function stopClips() {
+  $("clips-stop").disabled = true;
+  try {
+    showProgress(await api("clips-stop", {}));
+  } catch (error) {
+    note(messageOf(error), true);
+  }
+}
+
+async function pickClipFolder() {
+  try {
+    const answer = await api("pick-clip-folder", {});
+    if (answer.folder) $("clips-folder").value = answer.folder;
+  } catch (error) {
+    note(messageOf(error), true);
+  }
+}
+
+export function wireClips() {
+  $("clips-open").addEventListener("click", openClips);
+  $("clips-start").addEventListener("click", startClips);
+  $("clips-stop").addEventListener("click", stopClips);
+  $("clips-pick").addEventListener("click", pickClipFolder);
+  $("clips-close").addEventListener("click", () => $("clips-dialog").close());
+  $("clips-report").addEventListener("click", () => {
+    $("clips-dialog").close();
+    exportFavorites();
+  });
+}
