@@ -101,6 +101,10 @@ namespace {
 // after it do not each start another sweep over thousands of files.
 constexpr uint64_t sweepTarget(uint64_t limit) { return limit - limit / 10; }
 
+// A demo's file is touched at most this often: the page reads the same
+// analysis on every action on it, and the order of use needs no finer grain.
+constexpr auto kUseRecordedEvery = std::chrono::minutes(1);
+
 Error interrupted(const std::exception* e) {
   std::string message(kAnalysisInterrupted);
   message.replace(message.find("%v"), 2, e ? e->what() : "unknown failure");
@@ -144,7 +148,7 @@ Result<Demo> Catalog::readCached(const DemoID& id, const Source& source) {
   if (cached.ID != id.text() || cached.CacheVersion != kCacheVersion) return fail("no cache");
   // The sweep's record of use; a file that cannot be touched is only
   // removed a little earlier than its turn.
-  (void)fileio::touch(cacheFile(id));
+  if (useToRecord(id)) (void)fileio::touch(cacheFile(id));
   cached.Name = source.Name;
   cached.Path = source.Path;
   return cached;
@@ -199,6 +203,15 @@ void Catalog::store(const DemoID& id, const Demo& demo) {
     sweepWanted_ = true;
     changed_.notify_all();
   }
+}
+
+bool Catalog::useToRecord(const DemoID& id) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mu_);
+  auto [it, first] = lastRecorded_.try_emplace(id, now);
+  if (!first && now - it->second < kUseRecordedEvery) return false;
+  it->second = now;
+  return true;
 }
 
 bool Catalog::evict(const DemoID& id) {

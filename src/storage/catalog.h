@@ -17,9 +17,10 @@
 //
 // The cache is kept under a limit: a sweep removes the least recently used
 // cache files (by modification time, which a trusted read touches) until
-// the rest fit in nine tenths of the limit. A file being read, written or
-// analysed anew is never removed, and a read or write of a file waits while
-// that one file is being removed; files of other names are left alone.
+// the rest fit in nine tenths of the limit (a file's use is recorded at
+// most once a minute). A file being read, written or analysed anew is never
+// removed, and a read or write of a file waits while that one file is being
+// removed; files of other names are left alone.
 #pragma once
 
 #include <chrono>
@@ -123,6 +124,8 @@ class Catalog {
   Result<Demo> analyseShared(const DemoID& id, const Source& source);
   Result<Demo> analyseAndStore(const DemoID& id, const Source& source);
   void store(const DemoID& id, const Demo& demo);
+  // Whether this read of `id`'s file is to be recorded as a use.
+  bool useToRecord(const DemoID& id);
   // Removes the cache file of `id` unless it is in use; false when kept.
   bool evict(const DemoID& id);
   void keepCacheUnderLimit(std::chrono::milliseconds delay);
@@ -145,6 +148,8 @@ class Catalog {
   // since (an overwritten file counts twice: at worst a sweep comes early).
   uint64_t cacheBytes_ = 0;               // mu_
   bool sweepWanted_ = false;              // mu_
+  // When each file's use was last recorded, to record it once a minute.
+  std::map<DemoID, std::chrono::steady_clock::time_point> lastRecorded_;  // mu_
   bool stopping_ = false;                 // the destructor has begun; mu_
   std::thread upkeep_;                    // started once by startCacheUpkeep()
 };
