@@ -6,7 +6,9 @@
 // the session it was made for before it reaches the screen.
 
 import { setKey } from "./app/api.js";
+import { toggleBest, watchBest } from "./app/best.js";
 import { scanPeriodically } from "./app/board.js";
+import { watchBoardWindow } from "./app/board-window.js";
 import { cleanupDeleting, confirmDemoCleanup, forgetCleanupPlan, openDemoCleanup } from "./app/cleanup.js";
 import { $, guardEscape, showBoardMessage } from "./app/dom.js";
 import { exportFavorites } from "./app/export.js";
@@ -136,6 +138,9 @@ function wire() {
   $("team-filter-reset").addEventListener("click", resetTeamFilter);
   $("weapon-filter-reset").addEventListener("click", resetWeaponFilter);
   $("favorites-only").addEventListener("click", toggleFavoritesOnly);
+  $("best-moments").addEventListener("click", toggleBest);
+  watchBoardWindow();
+  watchBest();
 
   $("export").addEventListener("click", exportFavorites);
   $("command-copy").addEventListener("click", copyCommand);

@@ -1,47 +1,22 @@
-// The page's drawing cost in Chromium, from the browser's own clock and
-// Chromium's layout counter: a board of 30 demos x 40 moments narrowed by a
-// kind filter ("Triple", a quarter of the cards) and drawn whole again
-// ("Все" after it, every card of every column shown).
-// Side by side, the floor: the same finished board put back as a clone,
-// which costs the DOM and layout work without any of the page's script.
+// The page's cost on a big board in Chromium, from the browser's own clock
+// and Chromium's counters: a folder of DEMOS copies (default 500) of the
+// scripted full match (48 moments each), first analysed with an empty cache
+// and then opened again with every analysis cached; then a kind filter
+// ("Triple"), "Все" after it, a star clicked and taken back, the document's
+// node count and the page's JavaScript heap.
 //
-// Run through bench/page/run.sh, which passes the program, the demo writer
-// and playwright-core through the environment as the page tests do.
+// Run through bench/page/run.sh, which passes the program, the scenario
+// demos and playwright-core through the environment as the page tests do,
+// and runs the build before a change alternately with this one (BEFORE).
 
 import fs from "node:fs";
 import path from "node:path";
-import { execFileSync } from "node:child_process";
 
 import { launchBrowser, openPage, scratch, startProgram } from "../../tests/web/harness.mjs";
 
-const demos = 30;
-const rounds = 20; // two multi-kills per round (every other one a triple): 40 moments per demo
-const runs = Number(process.env.RUNS || 15);
-
-function matchScript() {
-  const ct = ["Anna", "Bert", "Cleo", "Dora", "Emil"];
-  const t = ["Finn", "Gust", "Hugo", "Ida", "Jon"];
-  const lines = ["map de_inferno", "tickrate 64", "maxrounds 24", 'clan CT "NAVI"', 'clan T "Vitality"'];
-  ct.forEach((name, slot) => lines.push(`player ${slot} ${name} 7656119800000${100 + slot} CT`));
-  t.forEach((name, slot) => lines.push(`player ${slot + 5} ${name} 7656119800000${105 + slot} T`));
-  lines.push("0 match_start");
-  for (let round = 0; round < rounds; round++) {
-    const base = 100 + round * 2000;
-    const money = round % 3 === 1 ? 1200 : round % 3 === 2 ? 2600 : 4500;
-    const killer = ct[round % 5];
-    const other = t[(round + 2) % 5];
-    const values = [...ct, ...t].map((name) => `${name}=${t.includes(name) ? money : 4500}`).join(" ");
-    lines.push(`${base} round_start`, `${base + 100} freeze_end ${values}`);
-    lines.push(`${base + 200} kill ${killer} ${t[(round + 3) % 5]} ak47 headshot`);
-    lines.push(`${base + 260} kill ${killer} ${t[(round + 4) % 5]} awp`);
-    if (round % 2 === 0) lines.push(`${base + 300} kill ${killer} ${t[(round + 1) % 5]} awp`);
-    lines.push(`${base + 400} kill ${other} ${ct[(round + 1) % 5]} ak47`);
-    lines.push(`${base + 700} kill ${other} ${ct[(round + 2) % 5]} deagle`);
-    lines.push(`${base + 1000} round_end CT 8`);
-  }
-  lines.push(`${100 + rounds * 2000} end`);
-  return lines.join("\n") + "\n";
-}
+const demos = Number(process.env.DEMOS || 500);
+const runs = Number(process.env.RUNS || 7);
+const label = process.env.LABEL || "this build";
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -49,110 +24,167 @@ function median(values) {
 }
 
 const folder = scratch("bench-demos");
-const script = path.join(folder, "board.match");
-fs.writeFileSync(script, matchScript());
-const first = path.join(folder, "demo-00.dem");
-execFileSync(process.env.KESTRUM_DEMOWRITER, [script, first], { stdio: "ignore" });
-fs.rmSync(script);
-for (let index = 1; index < demos; index++) {
-  fs.copyFileSync(first, path.join(folder, `demo-${String(index).padStart(2, "0")}.dem`));
+const width = String(demos - 1).length;
+for (let index = 0; index < demos; index++) {
+  fs.copyFileSync(
+    path.join(process.env.KESTRUM_SCENARIOS, "full_match.dem"),
+    path.join(folder, `demo-${String(index).padStart(width, "0")}.dem`),
+  );
 }
+
+// Records in the page, from its first script on: when the folder's listing
+// arrived (the folder or sources answer), when the first card was added and
+// when the summary line first counted every demo analysed.
+function watchBoard() {
+  window.__times = {};
+  const mark = (name) => {
+    if (!(name in window.__times)) window.__times[name] = performance.now();
+  };
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+      if (/\/api\/(folder|sources)$/.test(entry.name)) {
+        window.__times.listed ??= entry.responseEnd;
+      }
+    }
+  }).observe({ type: "resource", buffered: true });
+  new MutationObserver(() => {
+    if (!("card" in window.__times) && document.querySelector("article.card")) mark("card");
+    const line = document.querySelector("#workspace-status")?.textContent || "";
+    const counts = /разобрано (\d+)\/(\d+)/.exec(line);
+    if (counts && counts[1] === counts[2] && Number(counts[2]) > 0) mark("done");
+  }).observe(document, { childList: true, subtree: true, characterData: true });
+}
+
+async function waitDone(page) {
+  await page.waitForFunction(() => "done" in window.__times, null, { timeout: 600000, polling: 200 });
+  return page.evaluate(() => window.__times);
+}
+
+// The peer of the page's first analysis: the program asked for every
+// analysis of the same folder at once, from a fresh data folder, with no
+// page in between.
+async function catalogPace() {
+  const program = await startProgram();
+  try {
+    const call = async (command, body) => {
+      const response = await fetch(`${program.origin}/api/${command}`, {
+        method: "POST",
+        headers: { "X-Kestrum-Key": program.key, "Content-Type": "application/json" },
+        body: JSON.stringify(body),
+      });
+      return response.json();
+    };
+    const session = (await call("session", { id: "" })).session.id;
+    const listed = await call("folder", { session, folder, remember: false });
+    const start = performance.now();
+    await Promise.all(listed.sources.map((source) => call("analyze", { session, demo: source.id })));
+    return (performance.now() - start) / 1000;
+  } finally {
+    program.stop();
+  }
+}
+const pace = await catalogPace();
 
 const program = await startProgram();
 const browser = await launchBrowser();
 try {
   const page = await openPage(browser.context);
+  await page.addInitScript(watchBoard);
   await page.goto(program.address);
   await page.click("#session-new");
   await page.fill("#folder-path", folder);
   await page.click("#folder-save");
-  const ready = `Демок ${demos} · разобрано ${demos}/${demos} · моментов ${demos * rounds * 2}`;
-  await page.waitForFunction((text) => document.querySelector("#workspace-status").textContent === text, ready, {
-    timeout: 120000,
-  });
-  // Every card list a little scrolled, so that keeping the positions
-  // across a redraw is part of the cost.
-  await page.evaluate(() => {
-    for (const cards of document.querySelectorAll(".cards")) cards.scrollTop = 40;
-  });
+  const uncached = await waitDone(page);
 
+  await page.reload();
+  await page.waitForSelector("#session-resume:not([disabled])");
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
   const metric = async (name) =>
     (await cdp.send("Performance.getMetrics")).metrics.find((item) => item.name === name).value;
-  const layouts = () => metric("LayoutCount");
-  if (process.env.DETAIL) {
-    const names = ["LayoutDuration", "RecalcStyleDuration", "ScriptDuration", "TaskDuration"];
-    const before = await Promise.all(names.map(metric));
-    await page.evaluate(`document.querySelector('#filters [data-filter="all"]').click()`);
-    const after = await Promise.all(names.map(metric));
-    console.log(names.map((name, index) => `${name} ${((after[index] - before[index]) * 1000).toFixed(0)} ms`).join(", "));
-  }
+  // The page's own share of the cached load: the main thread's CPU time.
+  const loadCpuBefore = await metric("ThreadTime");
+  await page.click("#session-resume");
+  const cached = await waitDone(page);
+  const loadCpu = (await metric("ThreadTime")) - loadCpuBefore;
+  await page.waitForTimeout(1000);
 
-  // One action: the script's time, then the time until the next frame has
-  // been produced (style, layout and paint included), and the layouts.
-  // ThreadTime is the renderer main thread's CPU time: on a busy machine
-  // the wall-clock frame time grows with the load, this much less.
-  // With DETAIL set, also the style and layout time of each action.
-  const parts = ["RecalcStyleDuration", "LayoutDuration"];
+  // One action: the time until the next frame has been produced (script,
+  // style, layout and paint) and the renderer main thread's CPU time, which
+  // depends less on the machine's load than wall time.
+  // With DETAIL set, also the script, style and layout times of each.
+  const parts = process.env.DETAIL ? ["ScriptDuration", "RecalcStyleDuration", "LayoutDuration"] : [];
   async function measure(action) {
-    const before = await layouts();
     const cpuBefore = await metric("ThreadTime");
-    const partsBefore = process.env.DETAIL ? await Promise.all(parts.map(metric)) : [];
-    const time = await page.evaluate(action);
+    const partsBefore = await Promise.all(parts.map(metric));
+    const frame = await page.evaluate(action);
     const cpu = ((await metric("ThreadTime")) - cpuBefore) * 1000;
-    const partsAfter = process.env.DETAIL ? await Promise.all(parts.map(metric)) : [];
-    const spent = partsAfter.map((value, index) => (value - partsBefore[index]) * 1000);
-    return { ...time, cpu, style: spent[0], layout: spent[1], layouts: (await layouts()) - before };
+    const partsAfter = await Promise.all(parts.map(metric));
+    return { frame, cpu, parts: partsAfter.map((value, index) => (value - partsBefore[index]) * 1000) };
   }
+  const nextFrame = "await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));";
   const click = (selector) => `(async () => {
     const start = performance.now();
     document.querySelector(${JSON.stringify(selector)}).click();
-    const script = performance.now() - start;
-    await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-    return { script, frame: performance.now() - start };
+    ${nextFrame}
+    return performance.now() - start;
   })()`;
-  const floor = `(async () => {
-    const board = document.querySelector("#board");
-    const copy = board.cloneNode(true);
-    const start = performance.now();
-    board.replaceChildren(...copy.childNodes);
-    for (const cards of board.querySelectorAll(".cards")) cards.scrollTop = 40;
-    const script = performance.now() - start;
-    await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-    return { script, frame: performance.now() - start };
+  // A star: the click and, once the program has answered, the redraw the
+  // answer causes, each to its next frame; the wait for the answer between
+  // them is not the page's work.
+  const star = `(async () => {
+    const button = document.querySelector("#board article.card .star");
+    const count = document.querySelector("#favorite-count");
+    const before = count.textContent;
+    let start = performance.now();
+    button.click();
+    ${nextFrame}
+    let work = performance.now() - start;
+    await new Promise((done) => {
+      const watch = new MutationObserver(() => {
+        if (count.textContent === before) return;
+        watch.disconnect();
+        start = performance.now();
+        done();
+      });
+      watch.observe(count, { childList: true, characterData: true, subtree: true });
+    });
+    ${nextFrame}
+    return work + performance.now() - start;
   })()`;
 
-  const results = { full: [], filter: [], floor: [] };
+  const results = { filter: [], full: [], star: [] };
   for (let run = 0; run < runs; run++) {
     results.filter.push(await measure(click('#filters [data-filter="3"]')));
     results.full.push(await measure(click('#filters [data-filter="all"]')));
+    results.star.push(await measure(star));
+    await page.waitForTimeout(150);
   }
-  // The floor last: the clone replaces the page's own elements.
-  for (let run = 0; run < runs; run++) results.floor.push(await measure(floor));
 
-  const cards = await page.locator("article.card").count();
-  console.log(`board: ${demos} demos x ${rounds * 2} moments (${cards} cards after the clone), ${runs} runs, medians`);
+  await cdp.send("HeapProfiler.enable");
+  await cdp.send("HeapProfiler.collectGarbage");
+  const heap = (await metric("JSHeapUsedSize")) / 2 ** 20;
+  const nodes = await page.evaluate(() => document.getElementsByTagName("*").length);
+  const cards = await page.evaluate(() => document.querySelectorAll("article.card").length);
+
+  const seconds = (times) => ((times.done - times.listed) / 1000).toFixed(2) + " s";
+  console.log(`${label}: ${demos} demos x 48 moments, ${runs} runs, medians`);
+  console.log(`  first card after the listing  ${(uncached.card - uncached.listed).toFixed(0)} ms (target 300)`);
+  console.log(`  all analysed, empty cache     ${seconds(uncached)} (the program alone: ${pace.toFixed(2)} s)`);
+  console.log(`  all analysed, cached          ${seconds(cached)}, main-thread CPU ${loadCpu.toFixed(2)} s`);
   const row = (name, list, target) => {
     const frame = median(list.map((item) => item.frame));
-    const script = median(list.map((item) => item.script));
-    const layout = Math.max(...list.map((item) => item.layouts));
     const cpu = median(list.map((item) => item.cpu));
-    const versus = median(results.floor.map((item) => item.frame));
     console.log(
-      `${name.padEnd(22)} frame ${frame.toFixed(1).padStart(7)} ms  script ${script.toFixed(1).padStart(7)} ms  ` +
-        `main-thread CPU ${cpu.toFixed(1).padStart(6)} ms  ` +
-        `layouts <= ${layout}  ${(frame / versus).toFixed(2)}x the floor` +
-        (process.env.DETAIL
-          ? `  style ${median(list.map((item) => item.style)).toFixed(1)} ms` +
-            `  layout ${median(list.map((item) => item.layout)).toFixed(1)} ms`
-          : "") +
+      `  ${name.padEnd(28)} frame ${frame.toFixed(1).padStart(7)} ms  main-thread CPU ${cpu.toFixed(1).padStart(7)} ms` +
+        parts.map((name, index) => `  ${name} ${median(list.map((item) => item.parts[index])).toFixed(1)}`).join("") +
         (target ? `  (target ${target} ms)` : ""),
     );
   };
-  row("full draw (Все)", results.full, 200);
   row("filter change (Triple)", results.filter, 50);
-  row("floor (clone swap)", results.floor, 0);
+  row("full draw (Все)", results.full, 50);
+  row("star click and its redraw", results.star, 30);
+  console.log(`  nodes ${nodes}, cards built ${cards}, JS heap ${heap.toFixed(1)} MB (target 150)`);
   const problems = await page.problems();
   if (problems.length) console.log("console:", problems.join("\n"));
 } finally {

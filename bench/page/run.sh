@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The page's drawing benchmark (bench/page/page_bench.mjs): a board of 30
-# demos x 40 moments in Debian's Chromium, full draw and filter change
-# against the floor of swapping in a clone of the same board.
+# The page's benchmark on a big board (bench/page/page_bench.mjs): DEMOS
+# copies (default 500) of the scripted full match in Debian's Chromium.
 #
-#   bench/page/run.sh
+#   bench/page/run.sh                         this build
+#   BEFORE=/path/to/older/cs2-kestrum bench/page/run.sh
+#                                             that build and this one,
+#                                             alternately, ROUNDS times each
 #
-# Uses the program and the demo writer of the Linux build folder (BUILD,
-# default build; built here when missing) and playwright-core from the same
-# scratch folder as the page tests. RUNS (default 15) runs per measure,
-# medians reported. Run it under nice on a shared machine.
+# The page is compiled into the program, so the build before a change is
+# measured through its own program file. Uses the program and the scenario
+# demos of the Linux build folder (BUILD, default build; built here when
+# missing) and playwright-core from the same scratch folder as the page
+# tests. RUNS (default 7) runs per action, medians reported. Run it under
+# nice on a shared machine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD:-build}
@@ -22,9 +26,17 @@ if [ ! -f "$scratch/node_modules/playwright-core/package.json" ]; then
   npm install --prefix "$scratch" --no-audit --no-fund --silent "playwright-core@$version" >/dev/null
 fi
 [ -f "$build/build.ninja" ] || cmake --preset linux >/dev/null
-cmake --build "$build" -j2 --target cs2-kestrum demowriter >/dev/null
+cmake --build "$build" -j2 --target cs2-kestrum demowriter scenario_demos >/dev/null
 
-export KESTRUM_EXE=$PWD/$build/src/main/cs2-kestrum
 export KESTRUM_DEMOWRITER=$PWD/$build/tools/demowriter/demowriter
+export KESTRUM_SCENARIOS=$PWD/$build/scenario-demos
 export KESTRUM_PLAYWRIGHT=$scratch/node_modules
-node bench/page/page_bench.mjs
+after=$PWD/$build/src/main/cs2-kestrum
+if [ -z "${BEFORE:-}" ]; then
+  KESTRUM_EXE=$after node bench/page/page_bench.mjs
+  exit
+fi
+for round in $(seq "${ROUNDS:-2}"); do
+  KESTRUM_EXE=$BEFORE LABEL="before (round $round)" node bench/page/page_bench.mjs
+  KESTRUM_EXE=$after LABEL="after (round $round)" node bench/page/page_bench.mjs
+done

@@ -1,7 +1,12 @@
 // The board: the periodic scan of the session's folder, one column per
 // demo with its analysis, and the drawing of columns and their card lists.
+// Columns are drawn only near the visible part of the board (board-window),
+// and every finished analysis redraws its own column and the summary.
 
+import { analysesIdle, clearAnalysisQueue, queueAnalysis } from "./analysis-queue.js";
 import { api } from "./api.js";
+import { bestShown, refreshBest } from "./best.js";
+import { placeWindow } from "./board-window.js";
 import { drawMoment } from "./cards.js";
 import { cleanupDeleting } from "./cleanup.js";
 import { renderDemoVisibility, setDemoHidden } from "./demo-visibility.js";
@@ -10,21 +15,33 @@ import { visibleMoments } from "./filters.js";
 import { folderBusy } from "./folder.js";
 import { gameAction, gameBusy, loadedDemo } from "./game.js";
 import { showPendingMarks } from "./marks.js";
+import { showProgress } from "./progress.js";
 import { session } from "./sessions.js";
 import { renderTeamFilter } from "./team-filter.js";
 import { renderWeaponFilter } from "./weapon-filter.js";
 
 const scanEvery = 4500;
 
-export let columns = new Map(); // source id -> { source, node, demo, error, loading }
+// How long the team and weapon lists may lag behind finished analyses
+// while more are coming: each redraw walks every moment of the board.
+const listsEvery = 500;
+const summaryEvery = 100;
+
+export let columns = new Map(); // source id -> { source, node, demo, error, loading, ... }
 let refreshing = false;
 let scanRevision = 0;
+let listsDrawn = 0; // when the team and weapon lists were last drawn
+let listsTimer = 0;
+let summaryWritten = 0; // when the summary line was last written
+let summaryTimer = 0;
 
 // Drops every column and raises the scan revision: a scan in flight then
 // belongs to a board that has gone.
 export function startBoardAnew() {
   scanRevision++;
   columns = new Map();
+  clearAnalysisQueue();
+  showProgress(0, 0);
 }
 
 // Raised when the folder changes under the board or is about to (a
@@ -59,10 +76,12 @@ export function setSources(list) {
   const changed = [...columns.keys()].join(" ") !== list.map((source) => source.id).join(" ");
   if (list.length === 0) {
     columns = new Map();
+    clearAnalysisQueue();
+    showProgress(0, 0);
     showBoardMessage("В папке пока нет .dem");
     renderDemoVisibility();
-    renderTeamFilter();
-    renderWeaponFilter();
+    drawFilterLists();
+    refreshBest(true);
     status("Новые демки появятся здесь автоматически");
     return;
   }
@@ -76,15 +95,18 @@ export function setSources(list) {
     board.replaceChildren(...[...columns.values()].map((column) => column.node));
     board.scrollLeft = scroll;
     renderDemoVisibility();
-    renderTeamFilter();
-    renderWeaponFilter();
+    drawFilterLists();
+    refreshBest(true);
   }
+  placeWindow();
   for (const column of columns.values()) {
-    if (!column.demo && !column.error && !column.loading) analyze(column);
+    if (!column.demo && !column.error && !column.loading) queueAnalysis(column);
   }
   if (changed || statusIsError()) summary();
 }
 
+// A column starts as an empty shell; the board's window fills it when it
+// comes near the screen.
 function newColumn(source) {
   const column = {
     source,
@@ -92,20 +114,40 @@ function newColumn(source) {
     demo: null,
     error: "",
     loading: false,
+    filled: false, // holds its header and card list
+    nearness: 2, // set by the board's window
+    savedScroll: 0, // the card list's position when it was emptied
     cards: new Map(),
     cardsOf: null,
     cardList: null,
   };
   column.node.dataset.demo = source.id;
-  drawColumn(column);
   return column;
 }
 
-async function analyze(column) {
+// Puts columns that came near the screen on the board.
+export function fillColumns(list) {
+  for (const column of list) column.filled = true;
+  drawColumns(list);
+}
+
+// Gives a column's content up when it is far from the screen; its analysis
+// stays, and its card list's position comes back when it is filled again.
+export function emptyColumn(column) {
+  const cards = column.node.querySelector(".cards");
+  column.savedScroll = cards ? cards.scrollTop : 0;
+  column.node.replaceChildren();
+  column.filled = false;
+  column.cards = new Map();
+  column.cardsOf = null;
+  column.cardList = null;
+}
+
+export async function analyze(column) {
   if (column.loading) return;
   column.loading = true;
   column.error = "";
-  drawColumn(column);
+  if (column.filled) drawColumns([column]);
   try {
     const answer = await api("analyze", { session: session.id, demo: column.source.id });
     column.demo = answer.demo;
@@ -113,24 +155,57 @@ async function analyze(column) {
     column.error = messageOf(error);
   } finally {
     column.loading = false;
-    if (columns.get(column.source.id) === column) {
-      renderTeamFilter();
-      renderWeaponFilter();
-      drawColumn(column);
-      summary();
-    }
+    // The ranked list follows in afterAnalysis, at most every so often.
+    if (columns.get(column.source.id) === column && column.filled) drawColumns([column]);
   }
 }
 
+// After each finished analysis (called by the queue): the summary, and the
+// lists and the ranked list that walk every moment of the board, each at
+// most every so often while analyses go on and at once after the last.
+// Every change of the summary line costs the page a frame's layout, and
+// cached analyses arrive faster than frames.
+export function afterAnalysis() {
+  const now = performance.now();
+  const idle = analysesIdle();
+  if (idle || now - summaryWritten >= summaryEvery) summary();
+  else if (!summaryTimer) summaryTimer = setTimeout(summary, summaryEvery - (now - summaryWritten));
+  const wait = listsEvery - (now - listsDrawn);
+  if (idle || wait <= 0) {
+    drawFilterLists();
+    refreshBest(true);
+  } else if (!listsTimer) {
+    listsTimer = setTimeout(() => {
+      drawFilterLists();
+      refreshBest(true);
+    }, wait);
+  }
+}
+
+function drawFilterLists() {
+  clearTimeout(listsTimer);
+  listsTimer = 0;
+  listsDrawn = performance.now();
+  renderTeamFilter();
+  renderWeaponFilter();
+}
+
 function summary() {
+  clearTimeout(summaryTimer);
+  summaryTimer = 0;
+  summaryWritten = performance.now();
   let analysed = 0;
+  let settled = 0;
   let moments = 0;
   for (const column of columns.values()) {
+    if (column.error) settled++;
     if (!column.demo) continue;
     analysed++;
+    settled++;
     moments += (column.demo.moments || []).length;
   }
   status(`Демок ${columns.size} · разобрано ${analysed}/${columns.size} · моментов ${moments}`);
+  showProgress(settled, columns.size);
 }
 
 export function isCurrentColumn(column) {
@@ -143,7 +218,7 @@ export function isCurrentColumn(column) {
 function drawColumns(list) {
   const scrolls = list.map((column) => {
     const cards = column.node.querySelector(".cards");
-    return cards ? cards.scrollTop : 0;
+    return cards ? cards.scrollTop : column.savedScroll;
   });
   const lists = list.map((column) => fillColumn(column));
   lists.forEach(({ cards, kept }, index) => {
@@ -151,19 +226,21 @@ function drawColumns(list) {
   });
 }
 
+// A column off the board's window is drawn when it comes near; with the
+// ranked list shown, the list takes the change.
 export function drawColumn(column) {
-  drawColumns([column]);
-}
-
-function drawAll() {
-  drawColumns([...columns.values()]);
+  if (bestShown()) refreshBest();
+  if (column.filled) drawColumns([column]);
 }
 
 // After a filter change: the headers do not depend on the filters, so a
 // column whose card list is already on the board only has it arranged.
+// Columns off the window are arranged when they are filled.
 export function drawFiltered() {
+  if (bestShown()) refreshBest();
   const rest = [];
   for (const column of columns.values()) {
+    if (!column.filled) continue;
     const placed = column.demo && column.cardsOf === column.demo && column.cardList.parentNode === column.node;
     if (placed) arrangeCards(column);
     else rest.push(column);
@@ -212,7 +289,7 @@ function fillColumn(column) {
   if (column.error) {
     cards = element("div", "cards");
     const box = element("div", "column-empty");
-    box.append(element("p", "", column.error), button("Повторить", "", () => analyze(column)));
+    box.append(element("p", "", column.error), button("Повторить", "", () => queueAnalysis(column)));
     cards.append(box);
   } else if (!demo) {
     cards = element("div", "cards");
@@ -230,8 +307,8 @@ function fillColumn(column) {
 }
 
 // An analysed demo gets one card list with a card for every moment, made
-// once. Filters hide cards and the order rule moves the few that change
-// place, so a filter change builds nothing and moves little. Each card's
+// once while the column is filled. Filters hide cards and the order rule
+// moves the few that change place, so a filter change builds nothing and moves little. Each card's
 // own controls keep it current (marks, pending requests); the game
 // controls are switched here too, as hidden cards miss the switch.
 function arrangeCards(column) {
@@ -255,9 +332,15 @@ function arrangeCards(column) {
     if (card.play.disabled !== gameBusy) card.play.disabled = gameBusy;
     showPendingMarks(card);
   }
-  const inPlace = [...list.children].filter((node) => node.classList.contains("card") && !node.hidden);
-  if (inPlace.length !== shown.length || inPlace.some((card, index) => card !== shown[index])) {
-    list.append(...shown);
+  // Moves only the cards out of place (a starred one to the front), walking
+  // the shown cards and the list together; hidden cards may lie anywhere.
+  let cursor = list.firstChild;
+  for (const card of shown) {
+    while (cursor && cursor !== card && (cursor.hidden || !cursor.classList.contains("card"))) {
+      cursor = cursor.nextSibling;
+    }
+    if (cursor === card) cursor = cursor.nextSibling;
+    else list.insertBefore(card, cursor);
   }
   const empty = list.querySelector(":scope > .column-empty");
   if (shown.length === 0 && !empty) list.prepend(element("p", "column-empty", "Моментов по этому фильтру нет."));

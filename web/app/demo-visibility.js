@@ -1,7 +1,9 @@
 // Hiding and restoring demos, and the menu of hidden demos.
 
 import { api } from "./api.js";
-import { columns } from "./board.js";
+import { refreshBest } from "./best.js";
+import { columns, fillColumns } from "./board.js";
+import { placeWindow } from "./board-window.js";
 import { $, boardMessageNode, button, element, messageOf, status, withoutDem } from "./dom.js";
 import { pendingKey } from "./marks.js";
 import { session } from "./sessions.js";
@@ -43,6 +45,8 @@ export function renderDemoVisibility() {
     if (visible === 0 && !message) board.append(boardMessageNode("Все демки скрыты"));
     if (visible > 0 && message) message.remove();
   }
+  placeWindow();
+  refreshBest(true);
 }
 
 export async function setDemoHidden(column, hidden, control) {
@@ -61,6 +65,7 @@ export async function setDemoHidden(column, hidden, control) {
     if (hidden) {
       $("hidden-demos-toggle").focus();
     } else {
+      if (!column.filled) fillColumns([column]);
       column.node.scrollIntoView({ block: "nearest", inline: "nearest" });
       const menu = $("hidden-demos");
       const first = $("hidden-demo-list").querySelector("button");

@@ -95,7 +95,7 @@ function isFast(moment, rate) {
   return true;
 }
 
-function admits(moment, rate) {
+export function admits(moment, rate) {
   if (favoritesOnly && !(moment.id in session.favorites)) return false;
   if (excludedTeams.size > 0 && excludedTeams.has(teamKey(moment.team || ""))) return false;
   if (!hasKeptWeapon(moment)) return false;

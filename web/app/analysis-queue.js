@@ -1,0 +1,56 @@
+// The order in which the board asks for analyses: a few at a time, the
+// columns on screen before those near it and those before the rest, each
+// group in board order. The program bounds its own work too, but a request
+// sent is a request the browser holds a connection for: sending hundreds
+// at once would queue a star or a scan behind all of them.
+
+import { afterAnalysis, analyze, isCurrentColumn } from "./board.js";
+
+const atOnce = 6;
+
+// Columns waiting for their request, in the order they were queued.
+let waiting = new Set();
+let running = 0;
+
+export function queueAnalysis(column) {
+  waiting.add(column);
+  pump();
+}
+
+// Forgets the columns of a board that has gone; requests in flight end on
+// their own and are dropped by the board.
+export function clearAnalysisQueue() {
+  waiting = new Set();
+}
+
+// Nothing waiting and nothing in flight.
+export function analysesIdle() {
+  return waiting.size === 0 && running === 0;
+}
+
+// Called when what is on screen changed, so that the next requests go to
+// the columns now in view.
+export function pump() {
+  while (running < atOnce && waiting.size > 0) {
+    const next = nearest();
+    waiting.delete(next);
+    if (!isCurrentColumn(next) || next.demo || next.loading) continue;
+    running++;
+    analyze(next).finally(() => {
+      running--;
+      pump();
+      afterAnalysis();
+    });
+  }
+}
+
+// column.nearness is set by the board's window: 0 on screen, 1 near it,
+// 2 further, 3 hidden.
+function nearest() {
+  let best = null;
+  for (const column of waiting) {
+    if (!best || column.nearness < best.nearness) best = column;
+    if (best.nearness === 0) break;
+  }
+  return best;
+}
