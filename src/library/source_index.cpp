@@ -29,12 +29,11 @@ std::optional<Source> withID(const std::vector<Source>& sources, const DemoID& i
 }  // namespace
 
 Result<std::vector<Source>> SourceIndex::list(const std::string& folder) {
-  auto sources = listSources(folder);
-  if (!sources) return sources;
-  auto kept = std::make_shared<const std::vector<Source>>(*sources);
+  KESTRUM_TRY_ASSIGN(Listing listing, listSourcesAgain(folder, last(folder)));
+  std::vector<Source> sources = listing->sources;
   std::lock_guard lock(mu_);
   if (listings_.size() >= kMaxFolders && !listings_.contains(folder)) listings_.clear();
-  listings_.insert_or_assign(folder, std::move(kept));
+  listings_.insert_or_assign(folder, std::move(listing));
   return sources;
 }
 
@@ -46,7 +45,7 @@ SourceIndex::Listing SourceIndex::last(const std::string& folder) {
 
 Result<std::optional<Source>> SourceIndex::find(const std::string& folder, const DemoID& id) {
   if (const Listing listed = last(folder)) {
-    if (auto source = withID(*listed, id); source && stillCurrent(*source)) return source;
+    if (auto source = withID(listed->sources, id); source && stillCurrent(*source)) return source;
   }
   KESTRUM_TRY_ASSIGN(const std::vector<Source> sources, list(folder));
   return withID(sources, id);

@@ -7,6 +7,10 @@
 // identifier too. Anything else (a demo changed, gone, or not in the last
 // listing) lists the folder afresh, so a stale entry is never answered.
 //
+// A listing reuses what the last one of the same folder learnt (see
+// listSourcesAgain), so that the page's regular listing of an unchanged
+// folder costs one status call per demo.
+//
 // Threading: any number of threads may call these at once.
 #pragma once
 
@@ -20,6 +24,7 @@
 #include "base/demo_id.h"
 #include "base/error.h"
 #include "analysis/records.h"
+#include "library/sources.h"
 
 namespace kestrum {
 
@@ -35,7 +40,7 @@ class SourceIndex {
   Result<std::optional<Source>> find(const std::string& folder, const DemoID& id);
 
  private:
-  using Listing = std::shared_ptr<const std::vector<Source>>;
+  using Listing = std::shared_ptr<const FolderListing>;
 
   Listing last(const std::string& folder);
 

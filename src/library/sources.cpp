@@ -46,8 +46,8 @@ std::optional<std::string> entryName(const Path& name) {
   return fromFsPath(name);
 }
 
-// The folder's entries sorted by name, as the listing's order is not fixed
-// by the system.
+// The folder's entries in the system's order, which is not fixed: the
+// listing sorts the demos it keeps.
 Result<std::vector<FolderEntry>> readFolder(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -56,14 +56,14 @@ Result<std::vector<FolderEntry>> readFolder(const std::string& folder) {
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code statusError;
     // The entry itself, not what a link points to: a link to a folder is
-    // examined (and dropped) with the other non-regular files later.
-    const bool folderEntry = it->symlink_status(statusError).type() == fs::file_type::directory;
+    // examined (and dropped) with the other non-regular files later. Both
+    // answer from the listing's own type where the system gives one, with
+    // no status call per entry.
+    const bool folderEntry = !it->is_symlink(statusError) && it->is_directory(statusError);
     std::optional<std::string> name = entryName(it->path().filename());
     if (name) entries.push_back({std::move(*name), folderEntry});
   }
   if (ec) return fail(Error::system("open", folder, ec));
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return entries;
 }
 
@@ -84,29 +84,76 @@ DemoID demoIdentifier(std::string_view path, int64_t size, int64_t modifiedNs) {
 }
 
 Result<std::vector<Source>> listSources(const std::string& folder) {
-  if (folder.empty()) return std::vector<Source>{};
+  KESTRUM_TRY_ASSIGN(const auto listing, listSourcesAgain(folder, nullptr));
+  return listing->sources;
+}
+
+Result<std::shared_ptr<const FolderListing>> listSourcesAgain(
+    const std::string& folder, std::shared_ptr<const FolderListing> previous) {
+  if (previous && previous->folder != folder) previous = nullptr;
+  auto listing = std::make_shared<FolderListing>();
+  listing->folder = folder;
+  if (folder.empty()) return listing;
   auto entries = readFolder(folder);
   if (!entries) return fail(Error::wrap(kOpenFolderFailed, std::move(entries).error()));
 
-  std::vector<std::pair<std::string, Source>> found;  // lower-cased name, source
+  // Every demo file examined; a path is joined only for a file the
+  // previous listing did not hold.
+  struct Examined {
+    const FolderEntry* entry;
+    const Source* known;  // its Source in `previous`, unchanged since
+    std::string path;     // when not known
+    FileStatus status;
+  };
+  std::vector<Examined> examined;
+  size_t unchanged = 0;
+  const FolderFiles files(folder);
   for (const FolderEntry& entry : *entries) {
     if (entry.folder || !hasDemoExtension(entry.name)) continue;
-    std::string path = joinPath(folder, entry.name);
-    const auto status = statFollowingLinks(path);
+    const FolderListing::Examined* before = nullptr;
+    if (previous) {
+      const auto it = previous->byName.find(entry.name);
+      if (it != previous->byName.end()) before = &it->second;
+    }
+    // A listing joins the same path for the same folder and name.
+    std::string path = before ? std::string() : joinPath(folder, entry.name);
+    const std::string& examinedPath = before ? previous->sources[before->index].Path : path;
+    const auto status = files.statFollowingLinks(entry.name, examinedPath);
     if (!status || !status->regular) continue;
-    Source source;
-    source.ID = demoIdentifier(path, status->size, status->modifiedNs);
-    source.Name = entry.name;
-    source.Path = std::move(path);
-    found.emplace_back(toLowerText(entry.name), std::move(source));
+    const bool same = before && before->size == status->size && before->modifiedNs == status->modifiedNs;
+    if (same) ++unchanged;
+    if (before && !same) path = examinedPath;
+    examined.push_back({&entry, same ? &previous->sources[before->index] : nullptr, std::move(path), *status});
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Nothing changed, came or went: the same demos in the same order.
+  if (previous && unchanged == examined.size() && unchanged == previous->sources.size()) return previous;
 
-  std::vector<Source> sources;
-  sources.reserve(found.size());
-  for (auto& [lowered, source] : found) sources.push_back(std::move(source));
-  return sources;
+  std::vector<std::pair<std::string, size_t>> order;  // lower-cased name, index in `examined`
+  order.reserve(examined.size());
+  for (size_t i = 0; i < examined.size(); ++i) order.emplace_back(toLowerText(examined[i].entry->name), i);
+  // By lower-cased name; names equal when lower-cased keep the order of
+  // their own bytes, as a stable sort of a listing by name would.
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return examined[a.second].entry->name < examined[b.second].entry->name;
+  });
+
+  listing->sources.reserve(examined.size());
+  for (const auto& [lowered, i] : order) {
+    Examined& file = examined[i];
+    Source source;
+    if (file.known) {
+      source = *file.known;
+    } else {
+      source.ID = demoIdentifier(file.path, file.status.size, file.status.modifiedNs);
+      source.Name = file.entry->name;
+      source.Path = std::move(file.path);
+    }
+    listing->byName.insert_or_assign(
+        source.Name, FolderListing::Examined{listing->sources.size(), file.status.size, file.status.modifiedNs});
+    listing->sources.push_back(std::move(source));
+  }
+  return listing;
 }
 
 }  // namespace kestrum

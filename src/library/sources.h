@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/demo_id.h"
@@ -26,6 +28,31 @@ inline constexpr std::string_view kOpenFolderFailed = "Не удалось от�
 // An empty `folder` gives an empty list. When the folder cannot be read the
 // error is kOpenFolderFailed with the system's error as its cause.
 Result<std::vector<Source>> listSources(const std::string& folder);
+
+// One listing of a folder and what it learnt of each demo file, so that the
+// next listing of the same folder can reuse it.
+struct FolderListing {
+  // A listed demo's file as it was examined.
+  struct Examined {
+    size_t index = 0;  // in `sources`
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+  };
+
+  std::string folder;            // as given to the listing
+  std::vector<Source> sources;   // exactly what listSources(folder) gave
+  std::unordered_map<std::string, Examined> byName;  // every demo of `sources`
+};
+
+// listSources(folder), reusing `previous` (a listing of the same folder, or
+// null): a demo whose file still has the size and modification time it was
+// listed with keeps its Source without its identifier being computed again,
+// and when every demo is unchanged and none came or went, `previous` itself
+// is returned. Each file is still examined once, as a demo may be rewritten
+// in place without its folder changing. The Sources are always those a
+// listing without `previous` would give, in the same order.
+Result<std::shared_ptr<const FolderListing>> listSourcesAgain(
+    const std::string& folder, std::shared_ptr<const FolderListing> previous);
 
 // The identifier of one version of a demo file: the first 16 bytes of the
 // SHA-256 digest of "v1", NUL, path, NUL, size, NUL, modification time

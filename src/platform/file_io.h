@@ -71,4 +71,10 @@ std::error_code makeDir(const std::filesystem::path& path);
 std::error_code removeFile(const std::filesystem::path& path);
 std::error_code removeEmptyDir(const std::filesystem::path& path);
 
+// Sets the file's modification time to now, its content untouched. Others
+// may read, write, rename or remove the file meanwhile: on Windows the file
+// is opened for its attributes only, sharing everything, so a reader that
+// opens it at the same moment is never refused.
+std::error_code touch(const std::filesystem::path& path);
+
 }  // namespace kestrum::fileio

@@ -147,4 +147,10 @@ std::error_code removeEmptyDir(const std::filesystem::path& path) {
   return {};
 }
 
+std::error_code touch(const std::filesystem::path& path) {
+  // Both times null: the access time and the modification time become now.
+  if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return lastError();
+  return {};
+}
+
 }  // namespace kestrum::fileio

@@ -140,4 +140,19 @@ std::error_code removeEmptyDir(const std::filesystem::path& path) {
   return {};
 }
 
+std::error_code touch(const std::filesystem::path& path) {
+  NativeFile file = 0;
+  if (auto error = createFile(path, FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, file)) {
+    return error;
+  }
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  // Only the last-write time; null leaves the creation and access times.
+  const bool set = SetFileTime(toHandle(file), nullptr, nullptr, &now);
+  const std::error_code error = set ? std::error_code() : lastError();
+  CloseHandle(toHandle(file));
+  return error;
+}
+
 }  // namespace kestrum::fileio

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 #include "base/error.h"
@@ -22,6 +23,26 @@ struct FileStatus {
 // The status of the file `path` names (UTF-8), following links. An error
 // when it does not exist or cannot be examined.
 Result<FileStatus> statFollowingLinks(const std::string& path);
+
+// Examines files of one folder by their names, the folder looked up once:
+// on Linux each status then walks one name instead of the whole path, which
+// is most of its cost when a folder holds thousands of demos. Elsewhere, or
+// when the folder cannot be opened, it examines the joined path instead.
+// One thread at a time.
+class FolderFiles {
+ public:
+  explicit FolderFiles(const std::string& folder);
+  ~FolderFiles();
+  FolderFiles(const FolderFiles&) = delete;
+  FolderFiles& operator=(const FolderFiles&) = delete;
+
+  // statFollowingLinks(`path`), where `path` is the folder and `name` (an
+  // entry of it, no separator) joined.
+  Result<FileStatus> statFollowingLinks(const std::string& name, const std::string& path) const;
+
+ private:
+  intptr_t folder_ = -1;  // Linux: an O_PATH descriptor of the folder, or -1
+};
 
 // `path` (UTF-8) with every symbolic link in it resolved, absolute. The
 // path must exist; the system's error otherwise.

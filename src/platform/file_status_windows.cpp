@@ -57,6 +57,15 @@ Result<FileStatus> statFollowingLinks(const std::string& path) {
   return s;
 }
 
+// The system offers no cheaper status by name within an open folder that
+// follows links as CreateFileW does; each file is opened by its path.
+FolderFiles::FolderFiles(const std::string&) {}
+FolderFiles::~FolderFiles() = default;
+
+Result<FileStatus> FolderFiles::statFollowingLinks(const std::string&, const std::string& path) const {
+  return kestrum::statFollowingLinks(path);
+}
+
 Result<std::string> resolveLinks(const std::string& path) {
   Handle h(openForAttributes(path));
   if (!h.valid()) return fail(Error::system("resolve links in", path, lastError()));

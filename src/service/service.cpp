@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -27,6 +28,10 @@ namespace kestrum {
 namespace {
 
 constexpr size_t kKeyBytes = 32;
+
+// The cache's first sweep waits this long, so that the page's first
+// listing and analyses have the disk and the processor to themselves.
+constexpr std::chrono::seconds kCacheUpkeepDelay{10};
 
 Result<std::string> randomKey() {
   if (sodium_init() < 0) return fail("the system's secure random source is not available");
@@ -86,6 +91,8 @@ Result<std::unique_ptr<StartedService>> StartedService::start(const std::string&
   if (auto source = configuredUpdateSource()) {
     app->updates = std::make_shared<const updateSource>(std::move(*source));
   }
+
+  app->catalog->startCacheUpkeep(kCacheUpkeepDelay);
 
   auto service = std::unique_ptr<StartedService>(new StartedService());
   service->app_ = std::move(app);

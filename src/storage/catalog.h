@@ -11,10 +11,19 @@
 // writing.
 //
 // Lifetime: destroying the catalog waits until every read() under way has
-// returned (analyses included). No read() may start once destruction has
-// begun; the owner (the service) stops its request threads first.
+// returned (analyses included), then stops the cache upkeep. No read() may
+// start once destruction has begun; the owner (the service) stops its
+// request threads first.
+//
+// The cache is kept under a limit: a sweep removes the least recently used
+// cache files (by modification time, which a trusted read touches) until
+// the rest fit in nine tenths of the limit (a file's use is recorded at
+// most once a minute). A file being read, written or analysed anew is never
+// removed, and a read or write of a file waits while that one file is being
+// removed; files of other names are left alone.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -22,8 +31,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "base/error.h"
 #include "analysis/records.h"
@@ -40,6 +51,17 @@ using AnalyzeFunction = std::function<Result<Demo>(const Source& source)>;
 // The largest cache file read; real ones are well under a megabyte, so a
 // larger one (or a huge sparse one) counts as no cache.
 inline constexpr uint64_t kMaxCacheFileBytes = 64ull << 20;
+
+// The cache's default limit, in bytes of cache files.
+inline constexpr uint64_t kDefaultCacheLimitBytes = 256ull << 20;
+
+// What one sweep of the cache found and removed.
+struct CacheSweep {
+  size_t files = 0;     // cache files found
+  uint64_t bytes = 0;   // their bytes
+  size_t removed = 0;   // files removed
+  uint64_t removedBytes = 0;
+};
 
 class Catalog {
  public:
@@ -64,14 +86,26 @@ class Catalog {
   size_t analysesUnderWay() const;
   size_t waitingRequests() const;
 
+  // Starts the cache upkeep: after `delay` (so that it keeps out of the
+  // way of start-up), on a thread of low priority, one sweep, then another
+  // whenever the files written since bring the cache over its limit. At
+  // most once per catalog.
+  void startCacheUpkeep(std::chrono::milliseconds delay);
+
+  // One sweep now, on the calling thread. Safe beside read() and the
+  // upkeep; two sweeps at once only find less to remove.
+  CacheSweep sweepCache();
+
  private:
   friend Result<std::unique_ptr<Catalog>> newCatalog(const std::filesystem::path& dataFolder,
-                                                     AnalyzeFunction analyze);
+                                                     AnalyzeFunction analyze, uint64_t cacheLimitBytes);
   // Scope guards of catalog.cpp: a read under way, a taken analysis slot,
   // and the completion of an in-flight entry on every way out.
   class ReadUnderWay;
   class Slot;
   class Completion;
+  // A cache file being read or written, kept from the sweep.
+  class FileUse;
 
   // One analysis under way.
   struct catalogEntry {
@@ -81,14 +115,20 @@ class Catalog {
     Result<Demo> result;
   };
 
-  Catalog(std::filesystem::path root, AnalyzeFunction analyze)
-      : root_(std::move(root)), analyze_(std::move(analyze)) {}
+  Catalog(std::filesystem::path root, AnalyzeFunction analyze, uint64_t cacheLimitBytes)
+      : root_(std::move(root)), analyze_(std::move(analyze)), cacheLimitBytes_(cacheLimitBytes) {}
 
   std::filesystem::path cacheFile(const DemoID& id) const;
   // `id` is source.ID, checked to be listed.
-  Result<Demo> readCached(const DemoID& id, const Source& source) const;
+  Result<Demo> readCached(const DemoID& id, const Source& source);
   Result<Demo> analyseShared(const DemoID& id, const Source& source);
   Result<Demo> analyseAndStore(const DemoID& id, const Source& source);
+  void store(const DemoID& id, const Demo& demo);
+  // Whether this read of `id`'s file is to be recorded as a use.
+  bool useToRecord(const DemoID& id);
+  // Removes the cache file of `id` unless it is in use; false when kept.
+  bool evict(const DemoID& id);
+  void keepCacheUnderLimit(std::chrono::milliseconds delay);
 
   mutable std::mutex mu_;
   // Raised when an entry is done, a slot is given back, or the last read
@@ -100,11 +140,25 @@ class Catalog {
   size_t waiting_ = 0;     // requests waiting for another's analysis; mu_
   int freeSlots_ = 2;      // analysis slots not taken; mu_
   size_t readsUnderWay_ = 0;  // read() calls not yet returned; mu_
+
+  const uint64_t cacheLimitBytes_;
+  std::map<DemoID, int> filesInUse_;      // cache files being read or written; mu_
+  std::optional<DemoID> evicting_;        // the file the sweep is removing; mu_
+  // The cache's bytes as the last sweep left them plus every file written
+  // since (an overwritten file counts twice: at worst a sweep comes early).
+  uint64_t cacheBytes_ = 0;               // mu_
+  bool sweepWanted_ = false;              // mu_
+  // When each file's use was last recorded, to record it once a minute.
+  std::map<DemoID, std::chrono::steady_clock::time_point> lastRecorded_;  // mu_
+  bool stopping_ = false;                 // the destructor has begun; mu_
+  std::thread upkeep_;                    // started once by startCacheUpkeep()
 };
 
 // A catalog over `dataFolder` that runs `analyze`: creates the cache folder
-// "demo-cache" (0700, parents too); its error is returned unchanged.
+// "demo-cache" (0700, parents too); its error is returned unchanged. Its
+// sweeps keep the cache files under `cacheLimitBytes`.
 Result<std::unique_ptr<Catalog>> newCatalog(const std::filesystem::path& dataFolder,
-                                            AnalyzeFunction analyze);
+                                            AnalyzeFunction analyze,
+                                            uint64_t cacheLimitBytes = kDefaultCacheLimitBytes);
 
 }  // namespace kestrum

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "analysis/records_json.h"
 #include "base/path_rules.h"
 #include "temp_folder.h"
 
@@ -87,6 +88,64 @@ TEST(ListSources, IdentifierFollowsTheFileVersion) {
 
   writeFile(dir / "renamed.dem", "demo bytes, longer");
   EXPECT_NE(idOf(folder, "renamed.dem"), touched);
+}
+
+// A listing that reuses the last one answers exactly what a fresh listing
+// would, whatever happened to the folder in between; an unchanged folder
+// gives the last listing itself.
+TEST(ListSourcesAgain, AnswersAsAFreshListingWould) {
+  const struct {
+    const char* name;
+    void (*change)(const TempFolder& dir);
+  } cases[] = {
+      {"nothing", [](const TempFolder&) {}},
+      {"touched", [](const TempFolder& dir) {
+         fs::last_write_time(dir / "b.dem", fs::last_write_time(dir / "b.dem") + std::chrono::seconds(5));
+       }},
+      {"grown", [](const TempFolder& dir) { writeFile(dir / "a.dem", "first, and longer"); }},
+      {"added", [](const TempFolder& dir) { writeFile(dir / "B.dem", "another case"); }},
+      {"removed", [](const TempFolder& dir) { fs::remove(dir / "a.dem"); }},
+      {"renamed", [](const TempFolder& dir) { fs::rename(dir / "a.dem", dir / "z.dem"); }},
+      {"swapped names", [](const TempFolder& dir) {
+         fs::rename(dir / "a.dem", dir / "t.dem");
+         fs::rename(dir / "c.DEM", dir / "a.dem");
+         fs::rename(dir / "t.dem", dir / "c.DEM");
+       }},
+      {"replaced by a folder", [](const TempFolder& dir) {
+         fs::remove(dir / "b.dem");
+         fs::create_directory(dir / "b.dem");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    writeFile(dir / "a.dem", "first");
+    writeFile(dir / "b.dem", "second");
+    writeFile(dir / "c.DEM", "third, longest");
+    const std::string folder = utf8(dir.path());
+    auto first = listSourcesAgain(folder, nullptr);
+    ASSERT_TRUE(first);
+    c.change(dir);
+
+    auto again = listSourcesAgain(folder, *first);
+    auto fresh = listSources(folder);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(json::encode((*again)->sources).value(), json::encode(*fresh).value());
+    EXPECT_EQ(*again == *first, std::string_view(c.name) == "nothing");
+    // What it learnt serves the next listing as well.
+    auto third = listSourcesAgain(folder, *again);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(*third, *again);
+  }
+  // Another folder's listing is not used.
+  TempFolder other;
+  writeFile(other / "a.dem", "first");
+  TempFolder dir;
+  auto listed = listSourcesAgain(utf8(dir.path()), nullptr);
+  auto elsewhere = listSourcesAgain(utf8(other.path()), *listed);
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(namesOf((*elsewhere)->sources), std::vector<std::string>{"a.dem"});
 }
 
 TEST(ListSources, EmptyAndUnreadableFolders) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "analysis/records_json.h"
+#include "storage/cache_files.h"
 #include "temp_folder.h"
 
 namespace kestrum {
@@ -343,6 +346,179 @@ TEST(Catalog, CreatesItsPrivateCacheFolder) {
   auto refused = newCatalog(dir / "file", fake.function());
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().code()) << refused.error().message();
+}
+
+// The cache's upkeep. Cache files are given ages an hour apart, so that the
+// order holds on file systems that keep whole seconds.
+class CatalogCache : public ::testing::Test {
+ protected:
+  static std::string idOf(int n) {
+    char id[33];
+    std::snprintf(id, sizeof id, "%032x", n);
+    return id;
+  }
+  fs::path cacheFile(const std::string& name) const { return dir_ / "demo-cache" / name; }
+  // A cache entry of `bytes` bytes last used `hoursAgo` hours ago.
+  void addEntry(const std::string& id, size_t bytes, int hoursAgo) const {
+    writeFile(cacheFile(id + ".json"), std::string(bytes, 'x'));
+    age(id + ".json", hoursAgo);
+  }
+  void age(const std::string& name, int hoursAgo) const {
+    fs::last_write_time(cacheFile(name), fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+  }
+  std::set<std::string> entriesLeft() const {
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_ / "demo-cache")) left.insert(entry.path().filename().string());
+    return left;
+  }
+  std::unique_ptr<Catalog> catalogWithLimit(uint64_t bytes) {
+    auto catalog = newCatalog(dir_.path(), fake_.function(), bytes);
+    EXPECT_TRUE(catalog) << catalog.error().message();
+    return std::move(*catalog);
+  }
+
+  TempFolder dir_;
+  FakeAnalysis fake_;
+};
+
+TEST_F(CatalogCache, SweepRemovesTheLeastRecentlyUsedDownToNineTenthsOfTheLimit) {
+  const struct {
+    const char* name;
+    uint64_t limit;
+    size_t removed;  // the oldest ones
+  } cases[] = {
+      {"under the limit", 1000, 0},
+      {"exactly at the limit", 500, 0},
+      // 500 bytes over a limit of 450: down to 405 takes one 100-byte file.
+      {"just over", 450, 1},
+      {"down to nine tenths, not to the limit", 420, 2},
+      {"a limit below one file", 50, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "demo-cache");
+    auto catalog = catalogWithLimit(c.limit);
+    // Written out of age order, so that neither the name nor the writing
+    // order is what the sweep goes by.
+    for (const int n : {3, 1, 5, 2, 4}) addEntry(idOf(n), 100, 10 - n);
+    const CacheSweep sweep = catalog->sweepCache();
+    EXPECT_EQ(sweep.files, 5u);
+    EXPECT_EQ(sweep.bytes, 500u);
+    EXPECT_EQ(sweep.removed, c.removed);
+    EXPECT_EQ(sweep.removedBytes, 100 * c.removed);
+    std::set<std::string> expected;
+    for (int n = static_cast<int>(c.removed) + 1; n <= 5; ++n) expected.insert(idOf(n) + ".json");
+    EXPECT_EQ(entriesLeft(), expected);
+  }
+}
+
+TEST_F(CatalogCache, LeavesFilesThatAreNoEntriesAlone) {
+  auto catalog = catalogWithLimit(100);
+  addEntry(idOf(1), 200, 1);
+  // Older and larger than the entry, yet neither counted nor removed.
+  const char* foreign[] = {
+      "notes.txt", ".moment-123.tmp", "00112233445566778899AABBCCDDEEFF.json",
+      "00112233445566778899aabbccddeef.json", "00112233445566778899aabbccddeeff.json.bak",
+  };
+  for (const char* name : foreign) {
+    writeFile(cacheFile(name), std::string(1000, 'y'));
+    age(name, 100);
+  }
+  fs::create_directory(cacheFile(idOf(2) + ".json"));  // a folder named like an entry
+  const CacheSweep sweep = catalog->sweepCache();
+  EXPECT_EQ(sweep.files, 1u);
+  EXPECT_EQ(sweep.bytes, 200u);
+  EXPECT_EQ(sweep.removed, 1u);
+  std::set<std::string> expected(std::begin(foreign), std::end(foreign));
+  expected.insert(idOf(2) + ".json");
+  EXPECT_EQ(entriesLeft(), expected);
+
+#ifndef _WIN32
+  // A cache folder the sweep cannot read: nothing found, nothing removed.
+  fs::permissions(dir_ / "demo-cache", fs::perms::owner_write | fs::perms::owner_exec);
+  EXPECT_EQ(catalog->sweepCache().files, 0u);
+  fs::permissions(dir_ / "demo-cache", fs::perms::owner_all);
+#endif
+}
+
+TEST_F(CatalogCache, ATrustedReadMarksItsFileAsUsed) {
+  auto catalog = catalogWithLimit(1);  // anything over: the sweep keeps nothing unused
+  const std::string stored = json::encode(analysedDemo(kID, "a.dem")).value();
+  Demo v8 = analysedDemo(kOtherID, "b.dem");
+  v8.CacheVersion = 8;
+  writeFile(cacheFile(std::string(kID) + ".json"), stored);
+  writeFile(cacheFile(std::string(kOtherID) + ".json"), json::encode(v8).value());
+  age(std::string(kID) + ".json", 2);
+  age(std::string(kOtherID) + ".json", 1);
+
+  ASSERT_TRUE(catalog->read({DemoID::unchecked(kID), "a.dem", "/demos/a.dem"}));
+  const auto touched = fs::last_write_time(cacheFile(std::string(kID) + ".json"));
+  EXPECT_GT(touched, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+  // A file that is not trusted is no use of it.
+  fake_.failing = true;
+  ASSERT_FALSE(catalog->read({DemoID::unchecked(kOtherID), "b.dem", "/demos/b.dem"}));
+  EXPECT_LT(fs::last_write_time(cacheFile(std::string(kOtherID) + ".json")),
+            fs::file_time_type::clock::now() - std::chrono::minutes(10));
+
+  const auto files = listCacheFiles(dir_ / "demo-cache");
+  const auto order = leastRecentlyUsedBeyond(files, stored.size());
+  ASSERT_EQ(order.size(), 1u);
+  EXPECT_EQ(order[0].id.text(), kOtherID);
+}
+
+TEST_F(CatalogCache, KeepsTheFileOfADemoUnderAnalysis) {
+  auto catalog = catalogWithLimit(1);
+  // A stale file (another version) of the demo being analysed anew: the
+  // oldest, yet the analysis will write it.
+  Demo v8 = analysedDemo(kID, "a.dem");
+  v8.CacheVersion = 8;
+  writeFile(cacheFile(std::string(kID) + ".json"), json::encode(v8).value());
+  age(std::string(kID) + ".json", 5);
+  addEntry(idOf(7), 100, 1);
+
+  fake_.hold = true;
+  auto reading = std::async(std::launch::async, [&] { return catalog->read({DemoID::unchecked(kID), "a.dem", "/demos/a.dem"}); });
+  ReleaseAtEnd release(fake_);
+  ASSERT_TRUE(fake_.waitUntil([](FakeAnalysis& f) { return f.running == 1; }));
+
+  const CacheSweep sweep = catalog->sweepCache();
+  EXPECT_EQ(sweep.files, 2u);
+  EXPECT_EQ(sweep.removed, 1u);
+  EXPECT_EQ(entriesLeft(), std::set<std::string>{std::string(kID) + ".json"});
+
+  fake_.releaseAll();
+  ASSERT_TRUE(reading.get());
+  Demo stored;
+  ASSERT_TRUE(json::decode(readFile(cacheFile(std::string(kID) + ".json")), stored));
+  EXPECT_EQ(stored.CacheVersion, kCacheVersion);
+}
+
+TEST_F(CatalogCache, UpkeepSweepsAfterStartAndWhenWritesPassTheLimit) {
+  const uint64_t entryBytes = json::encode(analysedDemo(idOf(1), "")).value().size();
+  // Room for three and a half entries: the fourth write starts a sweep,
+  // which leaves three.
+  auto catalog = catalogWithLimit(entryBytes * 7 / 2);
+  for (int n = 100; n < 105; ++n) addEntry(idOf(n), entryBytes, 50);
+  catalog->startCacheUpkeep(std::chrono::milliseconds(0));
+  ASSERT_TRUE(pollUntil([&] { return listCacheFiles(dir_ / "demo-cache").size() == 3; }));
+
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_TRUE(catalog->read({DemoID::unchecked(idOf(n)), "d.dem", "/demos/d.dem"}));
+  }
+  ASSERT_TRUE(pollUntil([&] {
+    const auto files = listCacheFiles(dir_ / "demo-cache");
+    // The three left are written ones: every file from before is older.
+    return files.size() == 3 && std::ranges::all_of(files, [&](const CacheFile& f) { return f.id.text() <= idOf(4); });
+  }));
+  EXPECT_EQ(fake_.calls, 4);
+}
+
+TEST_F(CatalogCache, DestructionStopsAWaitingUpkeep) {
+  auto catalog = catalogWithLimit(1);
+  catalog->startCacheUpkeep(std::chrono::hours(1));
+  const auto start = std::chrono::steady_clock::now();
+  catalog.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace
