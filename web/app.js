@@ -10,6 +10,7 @@ import { toggleBest, watchBest } from "./app/best.js";
 import { scanPeriodically } from "./app/board.js";
 import { watchBoardWindow } from "./app/board-window.js";
 import { cleanupDeleting, confirmDemoCleanup, forgetCleanupPlan, openDemoCleanup } from "./app/cleanup.js";
+import { session } from "./app/current-session.js";
 import { $, guardEscape, showBoardMessage } from "./app/dom.js";
 import { exportFavorites } from "./app/export.js";
 import { wireClips } from "./app/clips.js";
@@ -34,7 +35,7 @@ import {
   onGapWheelScroll,
   toggleGapPanel,
 } from "./app/gap-wheel.js";
-import { enterSession, openSessions, session, toggleSessionList } from "./app/sessions.js";
+import { enterSession, openSessions, toggleSessionList } from "./app/sessions.js";
 import { resetTeamFilter } from "./app/team-filter.js";
 import { resetWeaponFilter } from "./app/weapon-filter.js";
 import { checkForUpdate, installUpdate, openUpdates, updateBusy } from "./app/updates.js";

@@ -4,7 +4,8 @@
 // sent is a request the browser holds a connection for: sending hundreds
 // at once would queue a star or a scan behind all of them.
 
-import { afterAnalysis, analyze, isCurrentColumn } from "./board.js";
+import { hooks } from "./board-hooks.js";
+import { isCurrentColumn } from "./board-state.js";
 
 const atOnce = 6;
 
@@ -36,10 +37,10 @@ export function pump() {
     waiting.delete(next);
     if (!isCurrentColumn(next) || next.demo || next.loading) continue;
     running++;
-    analyze(next).finally(() => {
+    hooks.analyze(next).finally(() => {
       running--;
       pump();
-      afterAnalysis();
+      hooks.afterAnalysis();
     });
   }
 }

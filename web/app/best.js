@@ -4,7 +4,7 @@
 // into chunks, and only the chunks near its visible part hold cards: the
 // others keep the height they had, or an estimate before they were drawn.
 
-import { columns } from "./board.js";
+import { columns } from "./board-state.js";
 import { drawMoment } from "./cards.js";
 import { setDemoHidden } from "./demo-visibility.js";
 import { $, button, element, setPressed, withoutDem } from "./dom.js";

@@ -4,7 +4,8 @@
 // screenfuls cost, and a filter change or a star redraws only those.
 
 import { pump } from "./analysis-queue.js";
-import { columns, emptyColumn, fillColumns } from "./board.js";
+import { hooks } from "./board-hooks.js";
+import { columns } from "./board-state.js";
 import { $ } from "./dom.js";
 
 let scheduled = false;
@@ -48,6 +49,18 @@ export function placeWindow() {
     if (column.nearness < 2 && !column.filled) enter.push(column);
     else if (column.filled && (end < -width * 1.5 || start > width * 2.5)) emptyColumn(column);
   }
-  if (enter.length > 0) fillColumns(enter);
+  if (enter.length > 0) hooks.fillColumns(enter);
   pump();
+}
+
+// Gives a column's content up when it is far from the screen; its analysis
+// stays, and its card list's position comes back when it is filled again.
+function emptyColumn(column) {
+  const cards = column.node.querySelector(".cards");
+  column.savedScroll = cards ? cards.scrollTop : 0;
+  column.node.replaceChildren();
+  column.filled = false;
+  column.cards = new Map();
+  column.cardsOf = null;
+  column.cardList = null;
 }

@@ -2,13 +2,18 @@
 // demo with its analysis, and the drawing of columns and their card lists.
 // Columns are drawn only near the visible part of the board (board-window),
 // and every finished analysis redraws its own column and the summary.
+// The columns live in board-state.js, and the modules below the board call
+// it back through board-hooks.js: none of them imports this one.
 
 import { analysesIdle, clearAnalysisQueue, queueAnalysis } from "./analysis-queue.js";
 import { api } from "./api.js";
 import { bestShown, refreshBest } from "./best.js";
+import { hooks } from "./board-hooks.js";
+import { columns, isCurrentColumn, raiseScanRevision, scanRevision, setColumns } from "./board-state.js";
 import { placeWindow } from "./board-window.js";
 import { drawMoment } from "./cards.js";
 import { cleanupDeleting } from "./cleanup.js";
+import { session } from "./current-session.js";
 import { renderDemoVisibility, setDemoHidden } from "./demo-visibility.js";
 import { $, button, element, messageOf, showBoardMessage, status, statusIsError, teamIcon, withoutDem } from "./dom.js";
 import { visibleMoments } from "./filters.js";
@@ -16,20 +21,30 @@ import { folderBusy } from "./folder.js";
 import { gameAction, gameBusy, loadedDemo } from "./game.js";
 import { showPendingMarks } from "./marks.js";
 import { showProgress } from "./progress.js";
-import { session } from "./sessions.js";
 import { renderTeamFilter } from "./team-filter.js";
 import { renderWeaponFilter } from "./weapon-filter.js";
 
 const scanEvery = 4500;
+
+// What the modules below the board call back (board-hooks.js), in place
+// as soon as this module has loaded, before the page's entry script runs.
+Object.assign(hooks, {
+  afterAnalysis,
+  analyze,
+  drawColumn,
+  drawFiltered,
+  fillColumns,
+  refreshBest,
+  refreshSources,
+  setSources,
+});
 
 // How long the team and weapon lists may lag behind finished analyses
 // while more are coming: each redraw walks every moment of the board.
 const listsEvery = 500;
 const summaryEvery = 100;
 
-export let columns = new Map(); // source id -> { source, node, demo, error, loading, ... }
 let refreshing = false;
-let scanRevision = 0;
 let listsDrawn = 0; // when the team and weapon lists were last drawn
 let listsTimer = 0;
 let summaryWritten = 0; // when the summary line was last written
@@ -38,16 +53,10 @@ let summaryTimer = 0;
 // Drops every column and raises the scan revision: a scan in flight then
 // belongs to a board that has gone.
 export function startBoardAnew() {
-  scanRevision++;
-  columns = new Map();
+  raiseScanRevision();
+  setColumns(new Map());
   clearAnalysisQueue();
   showProgress(0, 0);
-}
-
-// Raised when the folder changes under the board or is about to (a
-// cleanup deletion), so that a scan in flight is dropped.
-export function raiseScanRevision() {
-  scanRevision++;
 }
 
 export function scanPeriodically() {
@@ -71,11 +80,11 @@ export async function refreshSources() {
   if (revision !== scanRevision) refreshSources();
 }
 
-export function setSources(list) {
+function setSources(list) {
   const board = $("board");
   const changed = [...columns.keys()].join(" ") !== list.map((source) => source.id).join(" ");
   if (list.length === 0) {
-    columns = new Map();
+    setColumns(new Map());
     clearAnalysisQueue();
     showProgress(0, 0);
     showBoardMessage("В папке пока нет .dem");
@@ -90,7 +99,7 @@ export function setSources(list) {
     for (const source of list) {
       next.set(source.id, columns.get(source.id) || newColumn(source));
     }
-    columns = next;
+    setColumns(next);
     const scroll = board.scrollLeft;
     board.replaceChildren(...[...columns.values()].map((column) => column.node));
     board.scrollLeft = scroll;
@@ -126,24 +135,12 @@ function newColumn(source) {
 }
 
 // Puts columns that came near the screen on the board.
-export function fillColumns(list) {
+function fillColumns(list) {
   for (const column of list) column.filled = true;
   drawColumns(list);
 }
 
-// Gives a column's content up when it is far from the screen; its analysis
-// stays, and its card list's position comes back when it is filled again.
-export function emptyColumn(column) {
-  const cards = column.node.querySelector(".cards");
-  column.savedScroll = cards ? cards.scrollTop : 0;
-  column.node.replaceChildren();
-  column.filled = false;
-  column.cards = new Map();
-  column.cardsOf = null;
-  column.cardList = null;
-}
-
-export async function analyze(column) {
+async function analyze(column) {
   if (column.loading) return;
   column.loading = true;
   column.error = "";
@@ -156,7 +153,7 @@ export async function analyze(column) {
   } finally {
     column.loading = false;
     // The ranked list follows in afterAnalysis, at most every so often.
-    if (columns.get(column.source.id) === column && column.filled) drawColumns([column]);
+    if (isCurrentColumn(column) && column.filled) drawColumns([column]);
   }
 }
 
@@ -165,7 +162,7 @@ export async function analyze(column) {
 // most every so often while analyses go on and at once after the last.
 // Every change of the summary line costs the page a frame's layout, and
 // cached analyses arrive faster than frames.
-export function afterAnalysis() {
+function afterAnalysis() {
   const now = performance.now();
   const idle = analysesIdle();
   if (idle || now - summaryWritten >= summaryEvery) summary();
@@ -208,10 +205,6 @@ function summary() {
   showProgress(settled, columns.size);
 }
 
-export function isCurrentColumn(column) {
-  return columns.get(column.source.id) === column;
-}
-
 // Redraws columns in two passes so that reading the card lists' scroll
 // positions and restoring them costs one layout, not one per column. A
 // list that stays in place keeps its position by itself.
@@ -228,7 +221,7 @@ function drawColumns(list) {
 
 // A column off the board's window is drawn when it comes near; with the
 // ranked list shown, the list takes the change.
-export function drawColumn(column) {
+function drawColumn(column) {
   if (bestShown()) refreshBest();
   if (column.filled) drawColumns([column]);
 }
@@ -236,7 +229,7 @@ export function drawColumn(column) {
 // After a filter change: the headers do not depend on the filters, so a
 // column whose card list is already on the board only has it arranged.
 // Columns off the window are arranged when they are filled.
-export function drawFiltered() {
+function drawFiltered() {
   if (bestShown()) refreshBest();
   const rest = [];
   for (const column of columns.values()) {

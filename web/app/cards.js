@@ -1,10 +1,10 @@
-// One moment card and the look of its marks (star, cross and rating).
+// One moment card; its marks' controls and look are marks.js's.
 
-import { button, clock, element, setPressed, teamIcon } from "./dom.js";
+import { session } from "./current-session.js";
+import { button, clock, element, teamIcon } from "./dom.js";
 import { defaultTickRate, killTags, momentLabels, ratingMax } from "./facts.js";
 import { gameAction, gameBusy } from "./game.js";
-import { saveRating, showPendingMarks, toggleRejected, toggleStar } from "./marks.js";
-import { session } from "./sessions.js";
+import { saveRating, showPendingMarks, showRating, showRejected, showStar, toggleRejected, toggleStar } from "./marks.js";
 
 function tierOf(moment) {
   const kills = (moment.kills || []).length;
@@ -121,26 +121,4 @@ function ratingSelector(column, moment) {
   showRating(select, session.ratings[moment.id] || 0);
   select.addEventListener("change", () => saveRating(column, moment, select));
   return select;
-}
-
-export function showStar(star, card, starred) {
-  star.textContent = starred ? "★" : "☆";
-  setPressed(star, starred);
-  const label = starred ? "Убрать из избранного" : "В избранное";
-  star.setAttribute("aria-label", label);
-  star.title = label;
-  card.classList.toggle("starred", starred);
-}
-
-export function showRejected(reject, card, rejected) {
-  setPressed(reject, rejected);
-  const label = rejected ? "Снять отметку плохого момента" : "Отметить как плохой момент";
-  reject.setAttribute("aria-label", label);
-  reject.title = label;
-  card.classList.toggle("rejected", rejected);
-}
-
-export function showRating(select, rating) {
-  select.value = String(rating);
-  select.classList.toggle("rated", rating > 0);
 }

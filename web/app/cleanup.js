@@ -2,7 +2,8 @@
 // preview with a one-time token, then the deletion.
 
 import { api } from "./api.js";
-import { raiseScanRevision, refreshSources } from "./board.js";
+import { hooks } from "./board-hooks.js";
+import { raiseScanRevision } from "./board-state.js";
 import { $, element, messageOf, openModal } from "./dom.js";
 
 let cleanupPlan = null;
@@ -86,6 +87,6 @@ export async function confirmDemoCleanup() {
     close.textContent = "Закрыть";
     close.disabled = false;
     close.focus();
-    refreshSources();
+    hooks.refreshSources();
   }
 }

@@ -4,8 +4,8 @@
 
 import { api } from "./api.js";
 import { $, element, messageOf, openModal, withoutDem } from "./dom.js";
+import { session } from "./current-session.js";
 import { exportFavorites } from "./export.js";
-import { session } from "./sessions.js";
 
 const pollMs = 1000;
 const badSeconds = "Секунды — число от 0 до 60.";

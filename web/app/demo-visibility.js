@@ -1,12 +1,12 @@
 // Hiding and restoring demos, and the menu of hidden demos.
 
 import { api } from "./api.js";
-import { refreshBest } from "./best.js";
-import { columns, fillColumns } from "./board.js";
+import { hooks } from "./board-hooks.js";
+import { columns } from "./board-state.js";
 import { placeWindow } from "./board-window.js";
+import { session } from "./current-session.js";
 import { $, boardMessageNode, button, element, messageOf, status, withoutDem } from "./dom.js";
 import { pendingKey } from "./marks.js";
-import { session } from "./sessions.js";
 
 const pendingVisibility = new Set();
 
@@ -46,7 +46,7 @@ export function renderDemoVisibility() {
     if (visible > 0 && message) message.remove();
   }
   placeWindow();
-  refreshBest(true);
+  hooks.refreshBest(true);
 }
 
 export async function setDemoHidden(column, hidden, control) {
@@ -65,7 +65,7 @@ export async function setDemoHidden(column, hidden, control) {
     if (hidden) {
       $("hidden-demos-toggle").focus();
     } else {
-      if (!column.filled) fillColumns([column]);
+      if (!column.filled) hooks.fillColumns([column]);
       column.node.scrollIntoView({ block: "nearest", inline: "nearest" });
       const menu = $("hidden-demos");
       const first = $("hidden-demo-list").querySelector("button");

@@ -1,10 +1,9 @@
 // The export of the editor report: saved by the program's dialog in the
-// window, downloaded in a browser.
+// window, downloaded in a browser; and the favourite count it exports.
 
 import { api } from "./api.js";
-import { element, messageOf, status } from "./dom.js";
-import { updateFavorites } from "./marks.js";
-import { session } from "./sessions.js";
+import { session } from "./current-session.js";
+import { $, element, messageOf, status } from "./dom.js";
 
 export let exporting = false;
 
@@ -34,4 +33,12 @@ export async function exportFavorites() {
     exporting = false;
     updateFavorites();
   }
+}
+
+// The favourite count, and the export button, which needs a favourite.
+export function updateFavorites() {
+  const count = session ? Object.keys(session.favorites).length : 0;
+  $("favorite-count").textContent = String(count);
+  $("export").disabled = exporting || count === 0;
+  $("clips-open").disabled = count === 0;
 }

@@ -3,10 +3,10 @@
 // team and weapon lists and favourites only. They never call the program.
 
 import { teamLogo } from "../team-logos.js";
-import { drawFiltered } from "./board.js";
+import { hooks } from "./board-hooks.js";
+import { session } from "./current-session.js";
 import { $, setPressed } from "./dom.js";
 import { defaultTickRate } from "./facts.js";
-import { session } from "./sessions.js";
 
 const filters = new Set();
 const contexts = new Set();
@@ -129,7 +129,7 @@ export function updateFilters() {
     setPressed(control, contexts.has(control.dataset.context));
   }
   setPressed($("fast-kills"), fastOnly);
-  drawFiltered();
+  hooks.drawFiltered();
 }
 
 export function onFilterClick(event) {
@@ -187,5 +187,5 @@ export function onFastGapBlur() {
 export function toggleFavoritesOnly() {
   favoritesOnly = !favoritesOnly;
   setPressed($("favorites-only"), favoritesOnly);
-  drawFiltered();
+  hooks.drawFiltered();
 }

@@ -2,9 +2,10 @@
 // and the saved paths popup.
 
 import { api } from "./api.js";
-import { raiseScanRevision, setSources } from "./board.js";
+import { hooks } from "./board-hooks.js";
+import { raiseScanRevision } from "./board-state.js";
+import { preview, session } from "./current-session.js";
 import { $, button, element, messageOf, status } from "./dom.js";
-import { preview, session } from "./sessions.js";
 
 const saveNoticeFor = 1600;
 
@@ -94,7 +95,7 @@ export async function changeFolder(folder, remember) {
     renderFolderPaths();
     if (answer.sources) {
       raiseScanRevision();
-      setSources(answer.sources);
+      hooks.setSources(answer.sources);
     }
     if (remember) {
       const save = $("folder-save");

@@ -2,8 +2,8 @@
 // that offers the console command when the game cannot be driven.
 
 import { api } from "./api.js";
+import { session } from "./current-session.js";
 import { $, messageOf, openModal, status } from "./dom.js";
-import { session } from "./sessions.js";
 
 export let gameBusy = false;
 export let loadedDemo = "";

@@ -1,13 +1,13 @@
 // The user's marks on moments: star, cross and rating, one request per
-// mark and moment at a time, and the favourite count.
+// mark and moment at a time, and how a card shows them.
 
 import { api } from "./api.js";
-import { columns, drawColumn, isCurrentColumn } from "./board.js";
-import { showRating, showRejected, showStar } from "./cards.js";
-import { $, messageOf, status } from "./dom.js";
-import { exporting } from "./export.js";
+import { hooks } from "./board-hooks.js";
+import { columns, isCurrentColumn } from "./board-state.js";
+import { session } from "./current-session.js";
+import { messageOf, setPressed, status } from "./dom.js";
+import { updateFavorites } from "./export.js";
 import { favoritesOnly, showingAll } from "./filters.js";
-import { session } from "./sessions.js";
 
 // Requests in flight, each set keyed by pendingKey(session, moment or demo).
 const pendingStars = new Set();
@@ -81,7 +81,7 @@ export async function toggleStar(column, moment, star, card) {
     // Starred moments lead the list while no kind or fast filter is set,
     // and favourites-only hides an unstarred one: both change the order.
     if (target === session && isCurrentColumn(column)) {
-      if (!card.isConnected || (changed && (favoritesOnly || showingAll()))) drawColumn(column);
+      if (!card.isConnected || (changed && (favoritesOnly || showingAll()))) hooks.drawColumn(column);
     }
   }
 }
@@ -108,7 +108,7 @@ export async function toggleRejected(column, moment, reject, card) {
   } finally {
     pendingRejections.delete(pending);
     settleMark(column, id, reject);
-    if (target === session && isCurrentColumn(column) && !card.isConnected) drawColumn(column);
+    if (target === session && isCurrentColumn(column) && !card.isConnected) hooks.drawColumn(column);
   }
 }
 
@@ -136,14 +136,29 @@ export async function saveRating(column, moment, select) {
     if (target === session) {
       // A refused change snaps back to what the session holds.
       showRating(select, target.ratings[id] || 0);
-      if (isCurrentColumn(column) && !select.isConnected) drawColumn(column);
+      if (isCurrentColumn(column) && !select.isConnected) hooks.drawColumn(column);
     }
   }
 }
 
-export function updateFavorites() {
-  const count = session ? Object.keys(session.favorites).length : 0;
-  $("favorite-count").textContent = String(count);
-  $("export").disabled = exporting || count === 0;
-  $("clips-open").disabled = count === 0;
+export function showStar(star, card, starred) {
+  star.textContent = starred ? "★" : "☆";
+  setPressed(star, starred);
+  const label = starred ? "Убрать из избранного" : "В избранное";
+  star.setAttribute("aria-label", label);
+  star.title = label;
+  card.classList.toggle("starred", starred);
+}
+
+export function showRejected(reject, card, rejected) {
+  setPressed(reject, rejected);
+  const label = rejected ? "Снять отметку плохого момента" : "Отметить как плохой момент";
+  reject.setAttribute("aria-label", label);
+  reject.title = label;
+  card.classList.toggle("rejected", rejected);
+}
+
+export function showRating(select, rating) {
+  select.value = String(rating);
+  select.classList.toggle("rated", rating > 0);
 }

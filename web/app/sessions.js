@@ -1,18 +1,17 @@
-// The sessions dialog and entering a session: the entered session is the
-// record every other module reads, and entering one starts the board anew.
+// The sessions dialog and entering a session: entering one sets the
+// current session (current-session.js) and starts the board anew.
 
 import { api } from "./api.js";
 import { refreshSources, startBoardAnew } from "./board.js";
+import { session, setSession } from "./current-session.js";
 import { renderDemoVisibility } from "./demo-visibility.js";
 import { $, button, element, messageOf, openModal, showBoardMessage, status } from "./dom.js";
+import { updateFavorites } from "./export.js";
 import { excludedTeams, excludedWeapons } from "./filters.js";
 import { closeFolderPaths, folderBusy, renderFolderPaths, setFolderBusy, setSavedFolders } from "./folder.js";
-import { updateFavorites } from "./marks.js";
 import { renderTeamFilter } from "./team-filter.js";
 import { renderWeaponFilter } from "./weapon-filter.js";
 
-export let session = null;
-export let preview = false;
 let sessionBusy = false;
 
 function describeSession(record) {
@@ -88,8 +87,7 @@ export async function enterSession(id) {
     entered.rejected = entered.rejected || {};
     entered.ratings = entered.ratings || {};
     entered.hiddenDemos = entered.hiddenDemos || {};
-    session = entered;
-    preview = Boolean(answer.preview);
+    setSession(entered, Boolean(answer.preview));
     startBoardAnew();
     excludedTeams.clear();
     excludedWeapons.clear();

@@ -1,6 +1,6 @@
 // The team filter: one checkbox per team of the analysed demos.
 
-import { columns } from "./board.js";
+import { columns } from "./board-state.js";
 import { $, element, teamIcon } from "./dom.js";
 import { excludedTeams, teamKey, updateFilters } from "./filters.js";
 

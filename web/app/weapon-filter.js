@@ -1,7 +1,7 @@
 // The weapon filter: one checkbox per weapon the board's kills used, with
 // the number of moments that used it.
 
-import { columns } from "./board.js";
+import { columns } from "./board-state.js";
 import { $, element } from "./dom.js";
 import { excludedWeapons, killsOf, updateFilters } from "./filters.js";
 
