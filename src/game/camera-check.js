@@ -1,6 +1,7 @@
 // The camera check shared by the in-game scripts: which demo plays, what the
 // spectator camera shows, and one attempt at putting it in a player's eyes
-// and verifying him in the game's entities. The build puts this text inside
+// and verifying him in the game's entities; also how a reload takes over
+// from the earlier load. The build puts this text inside
 // each script's block, where the line naming this file stands.
 const PREFIX = '[Kestrum] ';
 const DEADLINE_MS = 10000;
@@ -23,6 +24,20 @@ const hlaeHasAllWeUse = () =>
   typeof mirv.events === 'object' && mirv.events !== null &&
   isEventSource(mirv.events.clientFrameStageNotify) &&
   isFunction(mirv.getDemoFilePath) && isFunction(mirv.resolveGamePath);
+
+// Unregisters the console command an earlier load of the script left under
+// `name`, so that only the newest load answers it.
+const dropEarlierLoad = (name) => {
+  const earlier = globalThis[name];
+  if (earlier !== undefined && earlier !== null) {
+    try {
+      earlier.unregister();
+    } catch (e) {
+      // Already gone with the earlier script engine.
+    }
+  }
+  globalThis[name] = undefined;
+};
 
 const text = (value) => (typeof value === 'string' ? value : '');
 const normalise = (path) => text(path).replace(/\\/g, '/').toLowerCase();

@@ -32,15 +32,7 @@
     isEventSource(mirv.events.recordEnd) && typeof AdvancedfxPath === 'function';
 
   // A reload replaces the command of the earlier load and ends its reel.
-  const earlier = globalThis[NAME];
-  if (earlier !== undefined && earlier !== null) {
-    try {
-      earlier.unregister();
-    } catch (e) {
-      // Already gone with the earlier script engine.
-    }
-  }
-  globalThis[NAME] = undefined;
+  dropEarlierLoad(NAME);
 
   const fileExists = (path) => {
     try {

@@ -17,15 +17,7 @@
   };
 
   // A reload replaces the command of the earlier load and stops its seek.
-  const earlier = globalThis[NAME];
-  if (earlier !== undefined && earlier !== null) {
-    try {
-      earlier.unregister();
-    } catch (e) {
-      // Already gone with the earlier script engine.
-    }
-  }
-  globalThis[NAME] = undefined;
+  dropEarlierLoad(NAME);
 
   const setUp = () => {
     const frames = mirv.events.clientFrameStageNotify;
