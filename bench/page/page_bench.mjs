@@ -121,7 +121,6 @@ try {
   async function measure(action) {
     const cpuBefore = await metric("ThreadTime");
     const partsBefore = await Promise.all(parts.map(metric));
-    if (process.env.TRACE) step(action.slice(0, 120).replace(/\s+/g, " "));
     const frame = await page.evaluate(action);
     const cpu = ((await metric("ThreadTime")) - cpuBefore) * 1000;
     const partsAfter = await Promise.all(parts.map(metric));
