@@ -127,17 +127,19 @@ describe("a board of a few hundred demos", () => {
       });
       await startSession(page, program, folder);
 
-      // While analyses run, the progress line counts them.
-      await page.waitForFunction(() => !document.querySelector("#analysis-progress").hidden);
-      const line = await page.textContent("#analysis-progress-text");
+      // Jumped to the end as soon as the columns are there, the last columns
+      // are asked for before those in the middle; the progress line counts
+      // the analyses meanwhile.
+      const line = await (
+        await page.waitForFunction((count) => {
+          const board = document.querySelector("#board");
+          if (board.querySelectorAll("article.demo").length < count) return false;
+          board.scrollLeft = board.scrollWidth;
+          return !document.querySelector("#analysis-progress").hidden &&
+            document.querySelector("#analysis-progress-text").textContent;
+        }, demos)
+      ).jsonValue();
       assert.match(line, /^Разбор \d+ из 200( · осталось ~\d+ (с|мин))?$/);
-
-      // Jumped to the end at once, the last columns are asked for before
-      // those in the middle.
-      await page.evaluate(() => {
-        const board = document.querySelector("#board");
-        board.scrollLeft = board.scrollWidth;
-      });
       await waitForStatus(page, summaryText(demos, demos, demos * 9));
       assert.equal(await page.isHidden("#analysis-progress"), true);
       const order = await page.evaluate(() => [...document.querySelectorAll("article.demo")].map((node) => node.dataset.demo));

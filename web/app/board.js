@@ -245,16 +245,23 @@ function drawColumn(column) {
 
 // After a filter change: the headers do not depend on the filters, so a
 // column whose card list is already on the board only has it arranged.
-// Columns off the window are arranged when they are filled.
+// Columns off the window are arranged when they are filled. The lists'
+// visible parts are read before any of them changes: one layout, not one
+// per column.
 function drawFiltered() {
   if (bestShown()) refreshBest();
+  const placed = [];
   const rest = [];
   for (const column of columns.values()) {
     if (!column.filled) continue;
-    const placed = column.demo && column.cardsOf === column.demo && column.cardList.parentNode === column.node;
-    if (placed) arrangeCards(column);
-    else rest.push(column);
+    if (column.demo && column.cardsOf === column.demo && column.cardList.parentNode === column.node) {
+      placed.push(column);
+    } else {
+      rest.push(column);
+    }
   }
+  const ends = placed.map((column) => column.cardList.scrollTop + column.cardList.clientHeight);
+  placed.forEach((column, index) => arrangeCards(column, ends[index]));
   if (rest.length > 0) drawColumns(rest);
 }
 
@@ -321,7 +328,7 @@ function fillColumn(column) {
 // moves the few that change place, so a filter change builds nothing and moves little. Each card's
 // own controls keep it current (marks, pending requests); the game
 // controls are switched here too, as hidden cards miss the switch.
-function arrangeCards(column) {
+function arrangeCards(column, visibleEnd = Infinity) {
   const demo = column.demo;
   if (column.cardsOf !== demo) {
     column.cardsOf = demo;
@@ -352,10 +359,35 @@ function arrangeCards(column) {
     if (cursor === card) cursor = cursor.nextSibling;
     else list.insertBefore(card, cursor);
   }
+  holdCardsBelow(shown, visibleEnd);
   const empty = list.querySelector(":scope > .column-empty");
   if (shown.length === 0 && !empty) list.prepend(element("p", "column-empty", "Моментов по этому фильтру нет."));
   if (shown.length > 0 && empty) empty.remove();
   return list;
+}
+
+// A filter change shows many cards at once, and the browser lays out those
+// below a list's visible part too, down to half a screen further. The cards
+// that are certainly below it (no card is shorter than shortestCard) wait
+// one frame, so the frame that shows the change lays out what is seen.
+const shortestCard = 80; // px
+let heldCards = [];
+
+function holdCardsBelow(shown, visibleEnd) {
+  const first = Math.ceil(visibleEnd / shortestCard);
+  if (first >= shown.length) return;
+  if (heldCards.length === 0) {
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        for (const card of heldCards) card.classList.remove("held");
+        heldCards = [];
+      }, 0),
+    );
+  }
+  for (const card of shown.slice(first)) {
+    card.classList.add("held");
+    heldCards.push(card);
+  }
 }
 
 function matchTeam(name) {

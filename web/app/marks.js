@@ -158,7 +158,10 @@ export function showRejected(reject, card, rejected) {
   card.classList.toggle("rejected", rejected);
 }
 
+// Setting a select's value costs a style update even when it is the same,
+// and every card's rating is set as it is drawn.
 export function showRating(select, rating) {
-  select.value = String(rating);
+  const value = String(rating);
+  if (select.value !== value) select.value = value;
   select.classList.toggle("rated", rating > 0);
 }
