@@ -13,7 +13,9 @@
 // the last listing is given again without examining any file, which is
 // what makes the page's regular listing of an unchanged folder cheap. When
 // the watch cannot vouch for the folder (see FolderWatch::changes) or a
-// demo is linked from elsewhere, the folder is listed as before.
+// demo is linked from elsewhere (FolderListing::linkedDemos), the folder is
+// listed as before. What the watch cannot see (a hard link made after the
+// listing and written through) shows at the folder's next change.
 //
 // Threading: any number of threads may call these at once.
 #pragma once

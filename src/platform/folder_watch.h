@@ -39,8 +39,9 @@ class FolderWatch {
   // re-pointed), which costs one status call of the folder per answer.
   //
   // Changes the system does not report to the folder are not counted: a
-  // file written through another of its names (a symbolic or hard link)
-  // or through a shared memory mapping until the writer closes it.
+  // file written through another of its names (a symbolic link, or a hard
+  // link in another folder, made at any time) or through a shared memory
+  // mapping, until the writer closes it.
   //
   // Any number of threads may call this at once.
   std::optional<uint64_t> changes();
