@@ -83,7 +83,9 @@ async function catalogPace() {
     program.stop();
   }
 }
+const step = (text) => process.stderr.write(`  ${label}: ${text}\n`);
 const pace = await catalogPace();
+step(`the program alone: ${pace.toFixed(2)} s`);
 
 const program = await startProgram();
 const browser = await launchBrowser();
@@ -95,6 +97,7 @@ try {
   await page.fill("#folder-path", folder);
   await page.click("#folder-save");
   const uncached = await waitDone(page);
+  step("first analysis done");
 
   await page.reload();
   await page.waitForSelector("#session-resume:not([disabled])");
@@ -106,6 +109,7 @@ try {
   const loadCpuBefore = await metric("ThreadTime");
   await page.click("#session-resume");
   const cached = await waitDone(page);
+  step("cached load done");
   const loadCpu = (await metric("ThreadTime")) - loadCpuBefore;
   await page.waitForTimeout(1000);
 
@@ -131,26 +135,30 @@ try {
   })()`;
   // A star: the click and, once the program has answered, the redraw the
   // answer causes, each to its next frame; the wait for the answer between
-  // them is not the page's work.
+  // them is not the page's work. A quick answer can come before the click's
+  // frame is out; its redraw is then counted from the end of that frame.
   const star = `(async () => {
     const button = document.querySelector("#board article.card .star");
     const count = document.querySelector("#favorite-count");
     const before = count.textContent;
-    let start = performance.now();
-    button.click();
-    ${nextFrame}
-    let work = performance.now() - start;
-    await new Promise((done) => {
+    let answered = 0;
+    const answer = new Promise((done) => {
       const watch = new MutationObserver(() => {
         if (count.textContent === before) return;
         watch.disconnect();
-        start = performance.now();
+        answered = performance.now();
         done();
       });
       watch.observe(count, { childList: true, characterData: true, subtree: true });
     });
+    const start = performance.now();
+    button.click();
     ${nextFrame}
-    return work + performance.now() - start;
+    const clicked = performance.now();
+    await answer;
+    const redraw = Math.max(answered, clicked);
+    ${nextFrame}
+    return clicked - start + performance.now() - redraw;
   })()`;
 
   const results = { filter: [], full: [], star: [] };

@@ -10,6 +10,7 @@ struct json::Binding<action> {
       field("session", &action::Session),
       field("id", &action::ID),
       field("demo", &action::Demo),
+      field("demos", &action::Demos),
       field("moment", &action::Moment),
       field("folder", &action::Folder),
       field("remember", &action::Remember),

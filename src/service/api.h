@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "base/demo_id.h"
 #include "base/error.h"
@@ -27,6 +28,7 @@ struct action {
   std::string Session;  // the session the command works in
   std::string ID;       // the session to open ("" asks for a new one)
   DemoID Demo;          // a demo's source ID as sent, unchecked
+  std::optional<std::vector<DemoID>> Demos;  // several, for their analyses at once
   std::string Moment;   // a moment's ID
   std::string Folder;   // a demo folder as typed
   bool Remember = false;

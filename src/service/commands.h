@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "analysis/records.h"
 #include "service/api.h"
@@ -16,6 +17,16 @@ namespace kestrum {
 inline constexpr std::string_view kDialogOpen = "Диалог уже открыт.";
 // The export and the clip recording need at least one starred moment.
 inline constexpr std::string_view kNothingStarred = "Отметь хотя бы один момент звездой.";
+
+// A demo that is not, or no longer, the one the page listed.
+inline constexpr std::string_view kDemoChanged =
+    "Демка изменилась или больше не в этой папке. Обнови список.";
+
+// The analyses of several demos at once (analysis_commands.cpp): one part
+// per demo asked for, in that order, each its analysis or its error. At
+// most kMostDemosAtOnce demos a request.
+inline constexpr size_t kMostDemosAtOnce = 16;
+apiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoID>& demos);
 
 // Session and library commands (library_commands.cpp).
 apiResult openSession(App& app, const action& request);

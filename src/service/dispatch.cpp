@@ -8,8 +8,6 @@
 namespace kestrum {
 namespace {
 
-constexpr std::string_view kDemoChanged =
-    "Демка изменилась или больше не в этой папке. Обнови список.";
 constexpr std::string_view kMomentNotFound = "Момент не найден.";
 
 }  // namespace
@@ -30,6 +28,7 @@ apiResult App::dispatch(const std::string& path, const action& request) {
   if (path == "/api/folder") return setFolder(*this, *session, request);
   if (path == "/api/sources") return listFolder(*this, *session);
   if (path == "/api/pick-folder") return pickFolder(*this, *session);
+  if (path == "/api/analyze" && request.Demos) return analyzeDemos(*this, *session, *request.Demos);
 
   // The source ID changes with the file, so a demo rewritten since the page
   // listed it is not found either.

@@ -207,6 +207,10 @@ struct HttpServer::impl : httplib::Server {
     // Reads and writes are timed by the connection itself (the header only).
     set_read_timeout(0, 0);
     set_write_timeout(0, 0);
+    // The page keeps a few connections busy with analyses and the periodic
+    // listing; the library's default of five requests a connection made it
+    // open a connection (and a thread) for every fifth.
+    set_keep_alive_max_count(100);
 
     auto whole = [this](const httplib::Request& req, httplib::Response& res) {
       respond(gateRequestOf(req, req.body.substr(0, kMaxBody + 1)), res);

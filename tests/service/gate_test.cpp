@@ -161,6 +161,17 @@ TEST_F(Gate, AnswersEveryRefusalAndFailureAsTheTableSays) {
        R"({"error":"Отметь хотя бы один момент звездой."})" "\n"},
       {"demo not listed", "POST", "/api/analyze", R"({"session":"0001","demo":"0123"})", {}, 400,
        R"({"error":"Демка изменилась или больше не в этой папке. Обнови список."})" "\n"},
+      {"analyses of too many demos", "POST", "/api/analyze",
+       R"({"session":"0001","demos":["{A}","{A}","{A}","{A}","{A}","{A}","{A}","{A}","{A}","{A}",)"
+       R"("{A}","{A}","{A}","{A}","{A}","{A}","{A}"]})", {}, 400,
+       R"({"error":"Слишком много демок в одном запросе."})" "\n"},
+      {"analyses of demos not as a list", "POST", "/api/analyze", R"({"session":"0001","demos":"{A}"})",
+       {}, 400, unreadable},
+      {"analyses of no demos", "POST", "/api/analyze", R"({"session":"0001","demos":[]})", {}, 200,
+       R"({"analyses":[]})" "\n"},
+      {"analyses of another session's demo", "POST", "/api/analyze",
+       R"({"session":"0002","demos":["{A}"]})", {}, 200,
+       R"(~","error":"Демка изменилась или больше не в этой папке. Обнови список."}]})"},
       {"open a demo not listed", "POST", "/api/open-demo", R"({"session":"0001","demo":"0123"})", {},
        400, R"({"error":"Демка изменилась или больше не в этой папке. Обнови список."})" "\n"},
       {"demo of another session", "POST", "/api/analyze", R"({"session":"0002","demo":"{A}"})", {},
@@ -295,6 +306,21 @@ TEST_F(Gate, ADialogInUseRefusesTheSecondAtOnce) {
   std::lock_guard open(window.app().picker);
   EXPECT_EQ(window.post("/api/pick-folder", R"({"session":"0001"})").body,
             R"({"error":"Диалог уже открыт."})" "\n");
+}
+
+// Several demos at once: one part per demo asked for, in that order, each
+// the analysis the one-demo command answers or that command's error.
+TEST_F(Gate, AnalysesOfSeveralDemosAnswerEachInItsPlace) {
+  const std::string single = post("/api/analyze", R"({"session":"0001","demo":"{A}"})").body;
+  const std::string prefix = R"({"demo":)";
+  ASSERT_EQ(single.rfind(prefix, 0), 0u) << single;
+  const std::string analysis = single.substr(prefix.size(), single.size() - prefix.size() - 2);
+
+  const Reply several = post("/api/analyze", R"({"session":"0001","demos":["0123","{A}","{A}"]})");
+  EXPECT_EQ(several.status, 200);
+  const std::string part = fill(R"({"id":"{A}","demo":)", values) + analysis + "}";
+  EXPECT_EQ(several.body, R"({"analyses":[{"id":"0123","error":"Демка изменилась или больше не в этой )"
+                          R"(папке. Обнови список."},)" + part + "," + part + "]}\n");
 }
 
 TEST_F(Gate, AStaleDemoIsNotFoundAfterItsFileChanged) {

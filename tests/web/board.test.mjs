@@ -121,7 +121,9 @@ describe("a board of a few hundred demos", () => {
     await withPage(async (page, program) => {
       const requested = [];
       page.on("request", (request) => {
-        if (request.url().endsWith("/api/analyze")) requested.push(JSON.parse(request.postData()).demo);
+        if (!request.url().endsWith("/api/analyze")) return;
+        const body = JSON.parse(request.postData());
+        requested.push(...(body.demos || [body.demo]));
       });
       await startSession(page, program, folder);
 

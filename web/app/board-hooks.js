@@ -4,7 +4,7 @@
 
 export const hooks = {
   afterAnalysis: null, // a requested analysis ended
-  analyze: null, // requests one column's analysis
+  analyze: null, // requests the analyses of a group of columns
   drawColumn: null, // one column's marks changed
   drawFiltered: null, // the filters changed
   fillColumns: null, // columns came near the screen or were restored

@@ -6,7 +6,7 @@
 // it back through board-hooks.js: none of them imports this one.
 
 import { analysesIdle, clearAnalysisQueue, queueAnalysis } from "./analysis-queue.js";
-import { api } from "./api.js";
+import { api, lostConnection } from "./api.js";
 import { bestShown, refreshBest } from "./best.js";
 import { hooks } from "./board-hooks.js";
 import { columns, isCurrentColumn, raiseScanRevision, scanRevision, setColumns } from "./board-state.js";
@@ -140,20 +140,37 @@ function fillColumns(list) {
   drawColumns(list);
 }
 
-async function analyze(column) {
-  if (column.loading) return;
-  column.loading = true;
-  column.error = "";
-  if (column.filled) drawColumns([column]);
+// Asks for the analyses of a group of columns (one, or a few off screen)
+// in one request; each column takes its own part of the answer.
+async function analyze(group) {
+  const asked = group.filter((column) => !column.loading);
+  if (asked.length === 0) return;
+  for (const column of asked) {
+    column.loading = true;
+    column.error = "";
+  }
+  const filled = asked.filter((column) => column.filled);
+  if (filled.length > 0) drawColumns(filled);
   try {
-    const answer = await api("analyze", { session: session.id, demo: column.source.id });
-    column.demo = answer.demo;
+    if (asked.length === 1) {
+      const answer = await api("analyze", { session: session.id, demo: asked[0].source.id });
+      asked[0].demo = answer.demo;
+    } else {
+      const answer = await api("analyze", { session: session.id, demos: asked.map((column) => column.source.id) });
+      const parts = new Map((answer.analyses || []).map((part) => [part.id, part]));
+      for (const column of asked) {
+        const part = parts.get(column.source.id);
+        if (part && part.demo) column.demo = part.demo;
+        else column.error = (part && part.error) || lostConnection;
+      }
+    }
   } catch (error) {
-    column.error = messageOf(error);
+    for (const column of asked) column.error = messageOf(error);
   } finally {
-    column.loading = false;
+    for (const column of asked) column.loading = false;
     // The ranked list follows in afterAnalysis, at most every so often.
-    if (isCurrentColumn(column) && column.filled) drawColumns([column]);
+    const shown = asked.filter((column) => isCurrentColumn(column) && column.filled);
+    if (shown.length > 0) drawColumns(shown);
   }
 }
 
