@@ -49,7 +49,8 @@ Result<std::vector<Source>> SourceIndex::list(const std::string& folder) {
   std::vector<Source> sources = listing->sources;
   std::lock_guard lock(mu_);
   if (folders_.size() >= kMaxFolders && !folders_.contains(folder)) folders_.clear();
-  folders_.insert_or_assign(folder, Remembered{std::move(listing), std::move(remembered.watch), changes});
+  folders_.insert_or_assign(folder,
+                            Remembered{std::move(listing), std::move(remembered.watch), changes});
   return sources;
 }
 

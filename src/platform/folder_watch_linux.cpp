@@ -30,10 +30,11 @@ constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN
 // reaches inotify. Network file systems change on other machines and FUSE
 // ones in processes of their own, unseen; any type not named here is
 // treated as one of those.
+// Overlayfs reports the changes made through the overlay; its layers are
+// not to be changed beneath it.
 constexpr std::array<uint32_t, 6> kLocalFileSystems = {
     EXT4_SUPER_MAGIC,  // ext2, ext3 and ext4 share it
-    XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, TMPFS_MAGIC, F2FS_SUPER_MAGIC,
-    OVERLAYFS_SUPER_MAGIC,  // changes made through the overlay; its layers are not to be changed beneath it
+    XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, TMPFS_MAGIC, F2FS_SUPER_MAGIC, OVERLAYFS_SUPER_MAGIC,
 };
 
 bool seesEveryChange(const struct statfs& fs) {

@@ -103,7 +103,8 @@ TEST(FolderWatch, VouchesForNothingOnceTheFolderIsGone) {
 TEST(FolderWatch, VouchesForNothingWhereChangesMayGoUnseen) {
   TempFolder dir;
   // procfs stands for any file system not known to be local.
-  for (const std::string& folder : {std::string("/proc/self"), (dir / "missing").string(), std::string()}) {
+  const std::string folders[] = {"/proc/self", (dir / "missing").string(), ""};
+  for (const std::string& folder : folders) {
     FolderWatch watch(folder, demoName);
     EXPECT_FALSE(watch.changes()) << folder;
   }
