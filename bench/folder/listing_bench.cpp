@@ -1,8 +1,9 @@
 // The cost of one listing of a large demo folder, as the page asks for it
 // every few seconds: the folder's Sources through the service's index, and
 // their JSON as the answer carries them. The folder does not change between
-// listings, the common case; a first listing (nothing remembered) is shown
-// beside it.
+// listings, the common case, and each listing still goes through the index
+// as the service's does (on Linux the folder's watch answers it); a first
+// listing (nothing remembered, no watch yet) is shown beside it.
 //
 //   listing_bench [demos] [listings]
 //

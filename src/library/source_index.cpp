@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/path_rules.h"
 #include "library/sources.h"
 #include "platform/file_status.h"
+#include "platform/folder_watch.h"
 
 namespace kestrum {
 namespace {
@@ -28,23 +30,38 @@ std::optional<Source> withID(const std::vector<Source>& sources, const DemoID& i
 
 }  // namespace
 
+SourceIndex::SourceIndex(Lister lister) : lister_(std::move(lister)) {}
+
 Result<std::vector<Source>> SourceIndex::list(const std::string& folder) {
-  KESTRUM_TRY_ASSIGN(Listing listing, listSourcesAgain(folder, last(folder)));
+  Remembered remembered = last(folder);
+  std::optional<uint64_t> changes = remembered.watch ? remembered.watch->changes() : std::nullopt;
+  if (changes && changes == remembered.changesBefore && remembered.listing &&
+      !remembered.listing->linkedDemos) {
+    return remembered.listing->sources;
+  }
+  if (!changes) {
+    // Set up before the listing begins, so that a change made while it
+    // lists is counted and the next listing sees it.
+    remembered.watch = std::make_shared<FolderWatch>(folder, &hasDemoExtension);
+    changes = remembered.watch->changes();
+  }
+  KESTRUM_TRY_ASSIGN(Listing listing, lister_(folder, std::move(remembered.listing)));
   std::vector<Source> sources = listing->sources;
   std::lock_guard lock(mu_);
-  if (listings_.size() >= kMaxFolders && !listings_.contains(folder)) listings_.clear();
-  listings_.insert_or_assign(folder, std::move(listing));
+  if (folders_.size() >= kMaxFolders && !folders_.contains(folder)) folders_.clear();
+  folders_.insert_or_assign(folder,
+                            Remembered{std::move(listing), std::move(remembered.watch), changes});
   return sources;
 }
 
-SourceIndex::Listing SourceIndex::last(const std::string& folder) {
+SourceIndex::Remembered SourceIndex::last(const std::string& folder) {
   std::lock_guard lock(mu_);
-  const auto it = listings_.find(folder);
-  return it == listings_.end() ? nullptr : it->second;
+  const auto it = folders_.find(folder);
+  return it == folders_.end() ? Remembered{} : it->second;
 }
 
 Result<std::optional<Source>> SourceIndex::find(const std::string& folder, const DemoID& id) {
-  if (const Listing listed = last(folder)) {
+  if (const Listing listed = last(folder).listing) {
     if (auto source = withID(listed->sources, id); source && stillCurrent(*source)) return source;
   }
   KESTRUM_TRY_ASSIGN(const std::vector<Source> sources, list(folder));

@@ -8,12 +8,20 @@
 // listing) lists the folder afresh, so a stale entry is never answered.
 //
 // A listing reuses what the last one of the same folder learnt (see
-// listSourcesAgain), so that the page's regular listing of an unchanged
-// folder costs one status call per demo.
+// listSourcesAgain). Beside it each folder has a watch (FolderWatch), set
+// up before the listing was made: while the watch has seen no change since,
+// the last listing is given again without examining any file, which is
+// what makes the page's regular listing of an unchanged folder cheap. When
+// the watch cannot vouch for the folder (see FolderWatch::changes) or a
+// demo is linked from elsewhere (FolderListing::linkedDemos), the folder is
+// listed as before. What the watch cannot see (a hard link made after the
+// listing and written through) shows at the folder's next change.
 //
 // Threading: any number of threads may call these at once.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,11 +33,19 @@
 #include "base/error.h"
 #include "analysis/records.h"
 #include "library/sources.h"
+#include "platform/folder_watch.h"
 
 namespace kestrum {
 
 class SourceIndex {
  public:
+  using Lister = std::function<Result<std::shared_ptr<const FolderListing>>(
+      const std::string& folder, std::shared_ptr<const FolderListing> previous)>;
+
+  // `lister` makes the listings; tests give one that changes the folder
+  // while it lists.
+  explicit SourceIndex(Lister lister = listSourcesAgain);
+
   // listSources(folder), remembered for find().
   Result<std::vector<Source>> list(const std::string& folder);
 
@@ -42,10 +58,19 @@ class SourceIndex {
  private:
   using Listing = std::shared_ptr<const FolderListing>;
 
-  Listing last(const std::string& folder);
+  struct Remembered {
+    Listing listing;
+    std::shared_ptr<FolderWatch> watch;  // set up before `listing` was begun
+    // The watch's count of changes read before `listing` was begun; none
+    // when the watch could not vouch for the folder then.
+    std::optional<uint64_t> changesBefore;
+  };
 
-  std::mutex mu_;  // guards listings_ only; never held while listing
-  std::map<std::string, Listing> listings_;  // folder as given -> its last listing
+  Remembered last(const std::string& folder);
+
+  const Lister lister_;
+  std::mutex mu_;  // guards folders_ only; never held while listing or reading a watch
+  std::map<std::string, Remembered> folders_;  // folder as given -> its last listing
 };
 
 }  // namespace kestrum

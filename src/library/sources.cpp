@@ -22,6 +22,7 @@ namespace {
 struct FolderEntry {
   std::string name;
   bool folder = false;
+  bool link = false;  // a symbolic link, whatever it points to
 };
 
 // The entry's name as UTF-8, or nothing when the system's name has no UTF-8
@@ -59,9 +60,10 @@ Result<std::vector<FolderEntry>> readFolder(const std::string& folder) {
     // examined (and dropped) with the other non-regular files later. Both
     // answer from the listing's own type where the system gives one, with
     // no status call per entry.
-    const bool folderEntry = !it->is_symlink(statusError) && it->is_directory(statusError);
+    const bool link = it->is_symlink(statusError);
+    const bool folderEntry = !link && it->is_directory(statusError);
     std::optional<std::string> name = entryName(it->path().filename());
-    if (name) entries.push_back({std::move(*name), folderEntry});
+    if (name) entries.push_back({std::move(*name), folderEntry, link});
   }
   if (ec) return fail(Error::system("open", folder, ec));
   return entries;
@@ -107,9 +109,11 @@ Result<std::shared_ptr<const FolderListing>> listSourcesAgain(
   };
   std::vector<Examined> examined;
   size_t unchanged = 0;
+  bool linkedDemos = false;
   const FolderFiles files(folder);
   for (const FolderEntry& entry : *entries) {
     if (entry.folder || !hasDemoExtension(entry.name)) continue;
+    linkedDemos = linkedDemos || entry.link;
     const FolderListing::Examined* before = nullptr;
     if (previous) {
       const auto it = previous->byName.find(entry.name);
@@ -120,13 +124,18 @@ Result<std::shared_ptr<const FolderListing>> listSourcesAgain(
     const std::string& examinedPath = before ? previous->sources[before->index].Path : path;
     const auto status = files.statFollowingLinks(entry.name, examinedPath);
     if (!status || !status->regular) continue;
+    linkedDemos = linkedDemos || status->names > 1;
     const bool same = before && before->size == status->size && before->modifiedNs == status->modifiedNs;
     if (same) ++unchanged;
     if (before && !same) path = examinedPath;
     examined.push_back({&entry, same ? &previous->sources[before->index] : nullptr, std::move(path), *status});
   }
   // Nothing changed, came or went: the same demos in the same order.
-  if (previous && unchanged == examined.size() && unchanged == previous->sources.size()) return previous;
+  if (previous && unchanged == examined.size() && unchanged == previous->sources.size() &&
+      linkedDemos == previous->linkedDemos) {
+    return previous;
+  }
+  listing->linkedDemos = linkedDemos;
 
   std::vector<std::pair<std::string, size_t>> order;  // lower-cased name, index in `examined`
   order.reserve(examined.size());

@@ -42,6 +42,11 @@ struct FolderListing {
   std::string folder;            // as given to the listing
   std::vector<Source> sources;   // exactly what listSources(folder) gave
   std::unordered_map<std::string, Examined> byName;  // every demo of `sources`
+  // A demo entry is a symbolic link (listed or not) or a listed file has
+  // other names too: writing through those changes what a listing finds
+  // without the folder itself changing, so a watch of the folder cannot
+  // vouch for this listing.
+  bool linkedDemos = false;
 };
 
 // listSources(folder), reusing `previous` (a listing of the same folder, or

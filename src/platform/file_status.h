@@ -18,6 +18,7 @@ struct FileStatus {
   bool regular = false;  // a plain file: not a folder, device, pipe or socket
   int64_t size = 0;      // bytes
   int64_t modifiedNs = 0;  // last modification, ns since 1970-01-01 UTC
+  int64_t names = 1;       // hard links to the file, this one included
 };
 
 // The status of the file `path` names (UTF-8), following links. An error

@@ -19,6 +19,7 @@ FileStatus fromStat(const struct stat& st) {
   s.size = static_cast<int64_t>(st.st_size);
   s.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
                  static_cast<int64_t>(st.st_mtim.tv_nsec);
+  s.names = static_cast<int64_t>(st.st_nlink);
   return s;
 }
 

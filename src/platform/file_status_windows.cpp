@@ -54,6 +54,7 @@ Result<FileStatus> statFollowingLinks(const std::string& path) {
               ::GetFileType(h.get()) == FILE_TYPE_DISK;
   s.size = fileSizeOf(info);
   s.modifiedNs = modifiedNsOf(info);
+  s.names = static_cast<int64_t>(info.nNumberOfLinks);
   return s;
 }
 
