@@ -2,8 +2,9 @@
 // and Chromium's counters: a folder of DEMOS copies (default 500) of the
 // scripted full match (48 moments each), first analysed with an empty cache
 // and then opened again with every analysis cached; then a kind filter
-// ("Triple"), "Все" after it, a star clicked and taken back, the document's
-// node count and the page's JavaScript heap.
+// ("Triple"), "Все" after it, a kill-context filter ("Открытие") pressed,
+// a star clicked and taken back, the document's node count and the page's
+// JavaScript heap.
 //
 // Run through bench/page/run.sh, which passes the program, the scenario
 // demos and playwright-core through the environment as the page tests do,
@@ -114,19 +115,23 @@ try {
   await page.waitForTimeout(1000);
 
   // One action: the time until the next frame has been produced (script,
-  // style, layout and paint) and the renderer main thread's CPU time, which
-  // depends less on the machine's load than wall time.
+  // style, layout and paint), and the renderer main thread's CPU time over
+  // it and the frame after, which depends less on the machine's load than
+  // wall time.
   // With DETAIL set, also the script, style and layout times of each.
   const parts = process.env.DETAIL ? ["ScriptDuration", "RecalcStyleDuration", "LayoutDuration"] : [];
   async function measure(action) {
     const cpuBefore = await metric("ThreadTime");
     const partsBefore = await Promise.all(parts.map(metric));
     const frame = await page.evaluate(action);
+    // The frame after it too, which may finish what the first left for later.
+    await page.evaluate(settle);
     const cpu = ((await metric("ThreadTime")) - cpuBefore) * 1000;
     const partsAfter = await Promise.all(parts.map(metric));
     return { frame, cpu, parts: partsAfter.map((value, index) => (value - partsBefore[index]) * 1000) };
   }
   const nextFrame = "await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));";
+  const settle = `(async () => { ${nextFrame} })()`;
   const click = (selector) => `(async () => {
     const start = performance.now();
     document.querySelector(${JSON.stringify(selector)}).click();
@@ -161,10 +166,14 @@ try {
     return clicked - start + performance.now() - redraw;
   })()`;
 
-  const results = { filter: [], full: [], star: [] };
+  const results = { filter: [], full: [], context: [], star: [] };
+  const opening = '#context-filters [data-context="opening"]';
   for (let run = 0; run < runs; run++) {
     results.filter.push(await measure(click('#filters [data-filter="3"]')));
     results.full.push(await measure(click('#filters [data-filter="all"]')));
+    // A kill-context filter pressed and released again.
+    results.context.push(await measure(click(opening)));
+    await measure(click(opening));
     results.star.push(await measure(star));
     await page.waitForTimeout(150);
   }
@@ -191,6 +200,7 @@ try {
   };
   row("filter change (Triple)", results.filter, 50);
   row("full draw (Все)", results.full, 50);
+  row("context filter (Открытие)", results.context, 50);
   row("star click and its redraw", results.star, 30);
   console.log(`  nodes ${nodes}, cards built ${cards}, JS heap ${heap.toFixed(1)} MB (target 150)`);
   const problems = await page.problems();

@@ -370,7 +370,9 @@ function arrangeCards(column, visibleEnd = Infinity) {
 // below a list's visible part too, down to half a screen further. The cards
 // that are certainly below it (no card is shorter than shortestCard) wait
 // one frame, so the frame that shows the change lays out what is seen.
-const shortestCard = 80; // px
+// A card is at least its rows of fixed height (the buttons, the rating, one
+// kill) and their spacing: about 105 px with its margin.
+const shortestCard = 96; // px
 let heldCards = [];
 
 function holdCardsBelow(shown, visibleEnd) {
