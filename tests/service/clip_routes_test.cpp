@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "game/console_input.h"
+#include "gate_call.h"
 #include "library/sources.h"
 #include "service/app.h"
 #include "service/started_service.h"
@@ -97,23 +98,10 @@ class ClipRoutesTest : public ::testing::Test {
 
   App& app() { return service->app(); }
 
-  std::string idOf(const std::string& name) {
-    const auto sources = listSources(demos.string());
-    for (const Source& s : *sources) {
-      if (s.Name == name) return s.ID.text();
-    }
-    return "";
-  }
+  std::string idOf(const std::string& name) { return testing::listedID(demos.path(), name); }
 
   Answer post(const std::string& path, const std::string& body) {
-    gateRequest request;
-    request.method = "POST";
-    request.path = path;
-    request.host = app().host;
-    request.key = app().key;
-    request.body = body;
-    const gateAnswer answer = app().handle(request);
-    return {answer.status, answer.body};
+    return testing::postToGate(app(), path, body);
   }
 
   std::string folderJSON(const fs::path& folder) {

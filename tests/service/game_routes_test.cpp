@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "gate_call.h"
 #include "json/json_writer.h"
 #include "library/sources.h"
 #include "report/editor_report.h"
@@ -99,23 +100,12 @@ class GameRoutesTest : public ::testing::Test {
   App& app() { return service->app(); }
 
   std::string demoId(const std::string& name = "match.dem") {
-    auto sources = listSources(demos.string());
-    for (const Source& s : *sources) {
-      if (s.Name == name) return s.ID.text();
-    }
-    return "";
+    return testing::listedID(demos.path(), name);
   }
 
   // POSTs `body` to `path` through the gate: the status and the body.
   std::pair<int, std::string> post(const std::string& path, const std::string& body) {
-    gateRequest request;
-    request.method = "POST";
-    request.path = path;
-    request.host = app().host;
-    request.key = app().key;
-    request.body = body;
-    const gateAnswer answer = app().handle(request);
-    return {answer.status, answer.body};
+    return testing::postToGate(app(), path, body);
   }
 
   std::pair<int, std::string> onDemo(const std::string& path, const std::string& id,
