@@ -1,12 +1,13 @@
 #include "main/run.h"
 
-#include "base/standard_output.h"
+#include "base/version.h"
 #include "desktop/error_box.h"
 #include "desktop/window.h"
 #include "main/parse_mode.h"
+#include "platform/parent_console.h"
+#include "platform/standard_output.h"
 #include "service/service.h"
 #include "update/update_install.h"
-#include "base/version.h"
 
 namespace kestrum {
 
@@ -15,6 +16,19 @@ Mode chooseMode(const Flags& flags) {
   if (flags.version) return Mode::version;
   if (!flags.parse.empty()) return Mode::parse;
   return Mode::service;
+}
+
+bool writesToPrompt(const Flags& flags) {
+  switch (chooseMode(flags)) {
+    case Mode::version:
+    case Mode::parse:
+      return true;
+    case Mode::service:
+      return flags.serve;
+    case Mode::installUpdate:
+      break;
+  }
+  return false;
 }
 
 Status run(const Flags& flags) {
@@ -36,10 +50,13 @@ Status run(const Flags& flags) {
 int runProgram(std::span<const std::string> args) {
   auto flags = parseFlags(args);
   if (!flags) {
-    if (!flags.error().help) std::fprintf(stderr, "%s\n", flags.error().complaint.c_str());
-    std::fputs(usageText().c_str(), stderr);
-    return flags.error().help ? 0 : 2;
+    useParentConsole();
+    const bool help = flags.error().help;
+    // The exit code says what happened even when the text reaches no one.
+    (void)writeStandardError((help ? "" : flags.error().complaint + "\n") + usageText());
+    return help ? 0 : 2;
   }
+  if (writesToPrompt(*flags)) useParentConsole();
   Status status = run(*flags);
   if (!status && isWindowUnavailable(status.error())) {
     // The error box itself offers the browser instead of the window.

@@ -20,6 +20,13 @@ enum class Mode {
 
 Mode chooseMode(const Flags& flags);
 
+// True when the chosen mode writes for a person at a prompt: the version,
+// -parse and -serve. runProgram then gives the streams the console the
+// program was started from (platform/parent_console.h), as it does for the
+// usage and the command line's complaints. The window and the update
+// installation never take a console.
+bool writesToPrompt(const Flags& flags);
+
 // Runs the mode the flags choose. Output of -version and -parse goes to
 // standard output; nothing is written there when the mode fails.
 Status run(const Flags& flags);

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/standard_output.h"
+
 namespace kestrum {
 
 std::string servingLogLine(const LocalTime& when, const std::string& message) {
@@ -20,9 +22,8 @@ std::string servingLogLine(const LocalTime& when, const std::string& message) {
 }
 
 void logServingFailure(const std::string& message) {
-  std::string line = servingLogLine(LocalTime::now(), message) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  // Nothing is left to tell of a log line that could not be written.
+  (void)writeStandardError(servingLogLine(LocalTime::now(), message) + "\n");
 }
 
 }  // namespace kestrum

@@ -27,5 +27,23 @@ TEST(ChooseMode, FirstMatchingModeInOrder) {
   for (const Case& c : cases) EXPECT_EQ(chooseMode(c.flags), c.want) << c.name;
 }
 
+TEST(WritesToPrompt, OnlyTheModesThatPrintTakeTheConsole) {
+  struct Case {
+    const char* name;
+    Flags flags;
+    bool want;
+  };
+  const Case cases[] = {
+      {"the window", {}, false},
+      {"the window, with its update flags", {.updateReadyEvent = "e", .updateCleanup = "c"}, false},
+      {"-serve prints the address", {.serve = true}, true},
+      {"-version", {.version = true}, true},
+      {"-parse", {.parse = "a.dem"}, true},
+      {"update installation, whatever else is set", {.serve = true, .version = true, .updateInstall = "C:\\k.exe"},
+       false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(writesToPrompt(c.flags), c.want) << c.name;
+}
+
 }  // namespace
 }  // namespace kestrum

@@ -1,0 +1,7 @@
+#include "platform/parent_console.h"
+
+namespace kestrum {
+
+void useParentConsole() {}
+
+}  // namespace kestrum
