@@ -41,6 +41,7 @@ key=$(cd "$(dirname "$key")" && pwd)/$(basename "$key")
 upload=${KESTRUM_RELEASE_FOLDER:-$root/release}
 build=build-release
 
+scripts/install-deps.sh
 say "the release tool (Linux build)"
 cmake --preset linux >/dev/null
 cmake --build build --target cs2-kestrum-release -j 2
