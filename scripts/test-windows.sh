@@ -8,9 +8,12 @@
 #      closed window costs Wine about 2 s), then ctest through Wine,
 #   4. checks of the program itself: GUI subsystem, no MinGW DLLs, -version.
 # Warnings are errors, as in CI; KESTRUM_WERROR=OFF relaxes that locally.
+# KESTRUM_WINDOWS_BUILD names another build folder configured from the
+# windows preset (scripts/release.sh tests the release build so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+build=${KESTRUM_WINDOWS_BUILD:-build-win}
 
 say() { printf -- '-- %s\n' "$*"; }
 start=$SECONDS
@@ -58,9 +61,9 @@ fi
 
 t=$SECONDS
 say "configuring (preset windows)"
-cmake --preset windows -DKESTRUM_WERROR="${KESTRUM_WERROR:-ON}" >/dev/null
+cmake --preset windows -B "$build" -DKESTRUM_WERROR="${KESTRUM_WERROR:-ON}" >/dev/null
 say "building"
-cmake --build --preset windows
+cmake --build "$build" -j 2
 say "build finished in $((SECONDS - t))s"
 
 if [ -n "$boot_pid" ]; then
@@ -72,7 +75,7 @@ fi
 wineserver -p || true  # keep one server up: each wine start then costs 0.1 s, not 0.7 s
 
 failed=0
-exe=build-win/src/main/cs2-kestrum.exe
+exe=$build/src/main/cs2-kestrum.exe
 objdump=x86_64-w64-mingw32-objdump
 headers=$("$objdump" -p "$exe")
 if grep -q 'Subsystem.*Windows GUI' <<<"$headers"; then
@@ -85,8 +88,10 @@ if grep -qiE 'DLL Name: (libstdc|libgcc|libwinpthread)' <<<"$headers"; then
 else
   say "ok: $exe needs only system DLLs"
 fi
-# The version is set once, as the project version in CMakeLists.txt.
-want=$(sed -n 's/^project([a-z0-9_]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version is set once, as the project version in CMakeLists.txt, unless
+# the build names a release's own (KESTRUM_VERSION).
+want=$(sed -n 's/^KESTRUM_VERSION:STRING=//p' "$build/CMakeCache.txt")
+[ -n "$want" ] || want=$(sed -n 's/^project([a-z0-9_]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 version=$(wine "$exe" -version 2>/dev/null | od -An -c | tr -s ' ')
 if [ -n "$want" ] && [ "$version" = "$(printf '%s\n' "$want" | od -An -c | tr -s ' ')" ]; then
   say "ok: cs2-kestrum.exe -version prints $want and a line feed"
@@ -96,13 +101,14 @@ fi
 
 t=$SECONDS
 say "running the unit tests under Wine"
-if ! ctest --preset windows; then
+tests=(ctest --test-dir "$build" --output-on-failure -j 2 --timeout 120)
+if ! "${tests[@]}"; then
   # Once a test's Wine process ended at once with no output at all, and the
   # same test then passed thirty times in a row. The failed tests run once
   # more and are named in the log either way; a test that fails twice
   # fails the stage.
-  say "FLAKY OR FAILED under Wine, running them once more: $(tr '\n' ' ' < build-win/Testing/Temporary/LastTestsFailed.log 2>/dev/null)"
-  ctest --preset windows --rerun-failed || failed=1
+  say "FLAKY OR FAILED under Wine, running them once more: $(tr '\n' ' ' < "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)"
+  "${tests[@]}" --rerun-failed || failed=1
 fi
 say "tests finished in $((SECONDS - t))s"
 
@@ -111,7 +117,7 @@ say "tests finished in $((SECONDS - t))s"
 # writer test a few times), each run under a time limit.
 t=$SECONDS
 say "repeating the catalog and session-store tests under Wine"
-storage_tests=build-win/tests/storage/storage_tests.exe
+storage_tests=$build/tests/storage/storage_tests.exe
 timeout 600 wine "$storage_tests" --gtest_brief=1 --gtest_repeat=50 \
   --gtest_filter='Catalog.*:SessionStore.*-SessionStore.ConcurrentChanges*' || failed=1
 timeout 300 wine "$storage_tests" --gtest_brief=1 --gtest_repeat=5 \
