@@ -465,7 +465,9 @@ TEST_F(CatalogCache, SweepRemovesTheLeftoversOfCutShortWritesOnceAnHourOld) {
     }
   }
   fs::create_directory(cache / ".moment-6.tmp");
-  fs::last_write_time(cache / ".moment-6.tmp", now - std::chrono::hours(5));
+  // Windows sets no folder's time this way; there the folder is new.
+  std::error_code ignored;
+  fs::last_write_time(cache / ".moment-6.tmp", now - std::chrono::hours(5), ignored);
   addEntry(idOf(1), 100, 5);
 
   const CacheSweep sweep = catalog->sweepCache();
