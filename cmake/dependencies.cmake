@@ -33,8 +33,11 @@ else()
   add_library(kestrum_sodium INTERFACE)
   target_link_libraries(kestrum_sodium INTERFACE PkgConfig::SODIUM)
   find_package(CURL REQUIRED)
+  # libcurl's TLS is OpenSSL's; the program initialises OpenSSL itself first,
+  # to keep its clean-up at exit away from a check still running.
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   add_library(kestrum_curl INTERFACE)
-  target_link_libraries(kestrum_curl INTERFACE CURL::libcurl)
+  target_link_libraries(kestrum_curl INTERFACE CURL::libcurl OpenSSL::Crypto)
   set(KESTRUM_GTEST_DIR /usr/src/googletest CACHE PATH "googletest sources")
   # Debian builds cpp-httplib as a shared library; its pkg-config flags
   # carry the feature macros the library was compiled with.

@@ -8,6 +8,7 @@ packages=(
   ccache                     # rebuilds of a second checkout, or of the same sources again, come from the cache
   libsnappy-dev libsodium-dev googletest
   libcurl4-openssl-dev       # the update check's HTTPS client on Linux
+  libssl-dev                 # OpenSSL, libcurl's TLS: initialised by the program without its clean-up at exit
   openssl python3            # tests only: a throwaway certificate and a local HTTPS server
   libcpp-httplib-dev         # the local HTTP server of the page and its API
   nlohmann-json3-dev         # benchmarks only: the JSON reader used before, as the peer

@@ -38,7 +38,7 @@ struct Round {
 Round analyse(const std::vector<Source>& sources, const fs::path& data, size_t clients) {
   Round round;
   fs::remove_all(data);
-  auto catalog = newCatalog(data, &analyzeDemo);
+  auto catalog = newCatalog(data, [](const Source& source) { return analyzeDemo(source); });
   if (!catalog) {
     std::fprintf(stderr, "catalog: %s\n", catalog.error().message().c_str());
     round.failed = static_cast<int>(sources.size());

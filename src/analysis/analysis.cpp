@@ -13,12 +13,13 @@ constexpr const char* kParseFailed = "Не удалось разобрать з�
 
 }  // namespace
 
-Result<Demo> analyzeWith(const Source& source, const ParseFn& parse) {
+Result<Demo> analyzeWith(const Source& source, const ParseFn& parse, const std::atomic<bool>* stop) {
   matchTracker tracker(source);
+  const dem::Settings settings{.stop = stop};
   // A handler or the parser itself may throw; that ends this analysis only,
   // as its error, and never reaches the caller as an exception.
   try {
-    KESTRUM_TRY(parse(source.Path, dem::Settings{}, [&](dem::Parser& p) { tracker.attach(p); }));
+    KESTRUM_TRY(parse(source.Path, settings, [&](dem::Parser& p) { tracker.attach(p); }));
   } catch (const std::exception& e) {
     return fail(std::string(kParseFailed) + e.what());
   } catch (...) {
@@ -31,6 +32,8 @@ Result<Demo> analyzeWith(const Source& source, const ParseFn& parse) {
   return std::move(demo);
 }
 
-Result<Demo> analyzeDemo(const Source& source) { return analyzeWith(source, dem::parseFile); }
+Result<Demo> analyzeDemo(const Source& source, const std::atomic<bool>* stop) {
+  return analyzeWith(source, dem::parseFile, stop);
+}
 
 }  // namespace kestrum

@@ -5,6 +5,7 @@
 // analyses share nothing and may run at the same time.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -19,8 +20,9 @@ namespace kestrum {
 //   "В записи не найдено законченных раундов матча." — no counted round end;
 //   "Не удалось разобрать запись: <text>" — a failure raised during the parse.
 // The ID and Name of `source` go into the Demo as given; its Path is the
-// file to read.
-Result<Demo> analyzeDemo(const Source& source);
+// file to read. `stop`, when given, ends the parse early once it holds true
+// (dem::Settings::stop): the analysis then fails with the parser's error.
+Result<Demo> analyzeDemo(const Source& source, const std::atomic<bool>* stop = nullptr);
 
 // The parser entry analyzeDemo runs; dem::parseFile in the product. Tests
 // hand in a scripted event source of the same shape.
@@ -28,6 +30,7 @@ using ParseFn =
     std::function<Status(const std::string& path, const dem::Settings&, const dem::SetupFn&)>;
 
 // analyzeDemo over any parser entry.
-Result<Demo> analyzeWith(const Source& source, const ParseFn& parse);
+Result<Demo> analyzeWith(const Source& source, const ParseFn& parse,
+                         const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kestrum

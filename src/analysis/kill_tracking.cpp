@@ -26,8 +26,9 @@ Frag makeFrag(const dem::Kill& kill, const participant& victim, int64_t tick) {
   f.ThroughSmoke = kill.throughSmoke;
   f.Blind = kill.attackerBlind;
   f.InAir = kill.attackerInAir;
-  // One decimal; a negative or non-finite value from a broken demo reads as none.
-  if (std::isfinite(kill.distance) && kill.distance > 0) {
+  // One decimal; a negative, non-finite or impossibly far value from a
+  // broken demo reads as none.
+  if (std::isfinite(kill.distance) && kill.distance > 0 && kill.distance <= kMaxKillDistance) {
     f.Distance = std::round(static_cast<double>(kill.distance) * 10) / 10;
   }
   if (kill.weapon) {

@@ -39,6 +39,11 @@ struct DemoInfo : Source {
   bool operator==(const DemoInfo&) const = default;
 };
 
+// The farthest a kill's distance can be, in metres: no CS2 map is a
+// kilometre across, so a larger figure comes from a broken demo and reads
+// as no distance (maxKillDistance in web/app/facts.js).
+inline constexpr double kMaxKillDistance = 1000;
+
 // One kill.
 struct Frag {
   int64_t Tick = 0;
@@ -52,8 +57,8 @@ struct Frag {
   bool NoScope = false;       // only for the scoped rifles
   bool ThroughSmoke = false;
   bool Blind = false;         // the killer was blind
-  bool InAir = false;         // the killer was in the air
-  double Distance = 0;        // metres, one decimal
+  bool InAir = false;         // the killer was in mid-air (jumping or falling)
+  double Distance = 0;        // metres, one decimal; 0 when none or above kMaxKillDistance
 
   bool operator==(const Frag&) const = default;
 };

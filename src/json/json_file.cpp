@@ -1,5 +1,6 @@
 #include "json/json_file.h"
 
+#include <algorithm>
 #include <random>
 #include <type_traits>
 
@@ -8,6 +9,10 @@
 namespace kestrum {
 namespace fs = std::filesystem;
 namespace {
+
+// A temporary file's name: the prefix, decimal digits, the suffix.
+constexpr std::string_view kTemporaryPrefix = ".moment-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
 
 // Attempts at a free temporary name before giving up; a clash needs another
 // writer in the same folder drawing the same 32-bit number.
@@ -34,7 +39,7 @@ Status createTemporary(const fs::path& target, fs::path& temporary,
   const fs::path folder = target.parent_path();
   std::error_code error;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    temporary = folder / (".moment-" + randomDigits() + ".tmp");
+    temporary = folder / (std::string(kTemporaryPrefix) + randomDigits() + std::string(kTemporarySuffix));
     error = fileio::createExclusive(temporary, file);
     if (error != std::errc::file_exists) break;
   }
@@ -43,6 +48,16 @@ Status createTemporary(const fs::path& target, fs::path& temporary,
 }
 
 }  // namespace
+
+bool isReplacementTemporary(std::string_view fileName) {
+  const size_t frame = kTemporaryPrefix.size() + kTemporarySuffix.size();
+  if (fileName.size() <= frame || !fileName.starts_with(kTemporaryPrefix) ||
+      !fileName.ends_with(kTemporarySuffix)) {
+    return false;
+  }
+  const std::string_view digits = fileName.substr(kTemporaryPrefix.size(), fileName.size() - frame);
+  return std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+}
 
 Status writeFileReplacing(const fs::path& path, std::string_view content, Durability durability) {
   const bool durable = durability == Durability::durable;

@@ -32,6 +32,12 @@ inline constexpr uint64_t kMaxJsonFileBytes = 1ull << 30;
 // torn, and meanwhile its writes do not make the flushes of the files that
 // matter queue behind theirs.
 enum class Durability { durable, rebuildable };
+
+// Whether `fileName` (a name, not a path) has the form of writeFileReplacing's
+// temporary files. One such file outlives its write only when the write was
+// cut short: the process closed or crashed between creating and renaming it.
+bool isReplacementTemporary(std::string_view fileName);
+
 Status writeFileReplacing(const std::filesystem::path& path, std::string_view text,
                           Durability durability = Durability::durable);
 

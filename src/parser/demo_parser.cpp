@@ -76,6 +76,7 @@ Status DemoParser::loop(const SetupFn& setup, bool floorOnly) {
     if (share->readAhead()) ahead.emplace(file_, wanted);
   }
   for (;;) {
+    if (settings_.stop && settings_.stop->load(std::memory_order_relaxed)) return fail(kParseStopped);
     KESTRUM_TRY_ASSIGN(bool more, ahead ? ahead->next(cmd) : file_.next(cmd, wanted));
     if (!more) break;
     ++stats_.commands;

@@ -16,6 +16,7 @@
 // run on different threads at the same time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -117,7 +118,14 @@ struct Settings {
   bool strict = false;
   // Counts every game event by name (the dump tool's statistics).
   bool countEvents = false;
+  // When given, read before each demo command; once it holds true the parse
+  // ends there with kParseStopped, so that a closing program need not wait
+  // for the rest of a long file. Must outlive the parse.
+  const std::atomic<bool>* stop = nullptr;
 };
+
+// The cause of a parse ended through Settings::stop.
+inline constexpr const char* kParseStopped = "the parse was stopped";
 
 // Registers handlers during the set-up step and gives handlers the state.
 class Parser {

@@ -1,10 +1,10 @@
 #include "report/editor_report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <tuple>
 #include <vector>
 
+#include "report/tenths.h"
 #include "storage/demo_time.h"
 
 namespace kestrum {
@@ -24,13 +24,19 @@ int64_t ratingOf(const Session& session, const std::string& momentId) {
   return found == session.Ratings->end() ? 0 : found->second;
 }
 
-// "27,5 м": the distance as the page shows it, one decimal after a comma.
-std::string metres(double distance) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f", distance);
-  std::string text = buffer;
-  if (const size_t dot = text.find('.'); dot != std::string::npos) text[dot] = ',';
-  return text + " м";
+// A favourite keeps its moment as it was when starred, so a distance from
+// before analyses dropped impossible ones can still be here.
+bool plausibleDistance(double metres) { return metres > 0 && metres <= kMaxKillDistance; }
+
+// The tick rate of a record without one, as on the cards (defaultTickRate
+// in web/app/facts.js).
+constexpr double kDefaultTickRate = 64;
+
+// " · за 0,3 с": how long the moment's kills took, as its card says it.
+// Kills a tick or three apart would read "0,0", as if at once.
+std::string killTime(int64_t ticks, double rate) {
+  const double seconds = static_cast<double>(ticks) / (rate > 0 ? rate : kDefaultTickRate);
+  return " · за " + (seconds < 0.05 ? std::string("<0,1") : tenths(seconds)) + " с";
 }
 
 // What the game noted about a kill, in the words of the page's kill rows
@@ -42,18 +48,22 @@ std::string killContext(const Frag& f) {
   if (f.NoScope) out += " · без прицела";
   if (f.ThroughSmoke) out += " · сквозь дым";
   if (f.Blind) out += " · вслепую";
-  if (f.InAir) out += " · в прыжке";
-  if (f.Distance > 0) out += " · " + metres(f.Distance);
+  if (f.InAir) out += " · в воздухе";
+  if (plausibleDistance(f.Distance)) out += " · " + tenths(f.Distance) + " м";
   return out;
 }
 
-// The page's cards name a moment's round, kills, knife, clutch, team kill and
-// headshots as these lines do (momentLabels in web/app/facts.js).
+// The page's cards name a moment's round, kills, their time, the opening,
+// knife, clutch, team kill and headshots as these lines do, in the cards'
+// order (momentLabels in web/app/facts.js).
 void writeMoment(std::string& out, const Session& session, const std::string& momentId,
                  const Favorite& favorite) {
   const Moment& m = favorite.Moment;
   out += "\nРаунд " + std::to_string(m.Round) + " · " + m.Player + " (" + m.Side + ")";
+  const double rate = favorite.Demo.TickRate;
   if (!m.Kills.empty()) out += " · " + std::to_string(m.Kills.size()) + "K";
+  if (m.Duration > 0) out += killTime(m.Duration, rate);
+  if (m.Opening) out += " · открытие";
   if (m.Knife) out += " · нож";
   if (m.Clutch) {
     out += " · выигранный клатч 1×" + std::to_string(m.Clutch->Opponents) + " (с тика " +
@@ -63,7 +73,6 @@ void writeMoment(std::string& out, const Session& session, const std::string& mo
   if (const int64_t rating = ratingOf(session, momentId); rating > 0) {
     out += " · рейтинг " + std::to_string(rating) + "/5";
   }
-  const double rate = favorite.Demo.TickRate;
   out += "\nСтарт просмотра: " + demoTime(m.PreviewTick, rate) + " · тик " +
          std::to_string(m.PreviewTick) + "\n";
 

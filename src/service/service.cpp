@@ -65,7 +65,10 @@ Result<std::unique_ptr<StartedService>> StartedService::start(const std::string&
   KESTRUM_TRY_ASSIGN(const std::string folder, chooseDataFolder(dataDir));
   auto app = std::make_unique<App>();
   KESTRUM_TRY_ASSIGN(app->store, newStore(toFsPath(folder)));
-  if (!analyze) analyze = &analyzeDemo;
+  auto stopAnalyses = std::make_shared<std::atomic<bool>>(false);
+  if (!analyze) {
+    analyze = [stopAnalyses](const Source& source) { return analyzeDemo(source, stopAnalyses.get()); };
+  }
   KESTRUM_TRY_ASSIGN(app->catalog, newCatalog(toFsPath(folder), std::move(analyze)));
 
   // Ready before the listener: a request may come as soon as it exists.
@@ -97,6 +100,7 @@ Result<std::unique_ptr<StartedService>> StartedService::start(const std::string&
   auto service = std::unique_ptr<StartedService>(new StartedService());
   service->app_ = std::move(app);
   service->server_ = std::move(server);
+  service->stopAnalyses_ = std::move(stopAnalyses);
   return service;
 }
 

@@ -2,6 +2,7 @@
 // server, ready to serve. runService drives it; tests start it in-process.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,13 +32,22 @@ class StartedService {
 
   // Serves until close(); see HttpServer::serve and HttpServer::close.
   Status serve() { return server_->serve(); }
-  void close() { server_->close(); }
+  // Also stops the real analyses under way, and any started later: a
+  // parse ends at its next demo command, and its demo gets no cache file.
+  // Analyses handed in to start() are theirs to end.
+  void close() {
+    stopAnalyses_->store(true);
+    server_->close();
+  }
 
  private:
   StartedService() = default;
 
   std::unique_ptr<App> app_;
   std::unique_ptr<HttpServer> server_;
+  // Read by every real analysis between demo commands; shared with them,
+  // as a request may still run one when the service is gone.
+  std::shared_ptr<std::atomic<bool>> stopAnalyses_;
 };
 
 // Window mode after start-up: serves on a background thread while `window`

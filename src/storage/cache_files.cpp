@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/path_rules.h"
+#include "storage/leftover_files.h"
 
 namespace kestrum {
 namespace {
@@ -22,7 +23,8 @@ std::optional<DemoID> entryID(const std::filesystem::path& name) {
 
 }  // namespace
 
-std::vector<CacheFile> listCacheFiles(const std::filesystem::path& folder) {
+std::vector<CacheFile> listCacheFiles(const std::filesystem::path& folder,
+                                      std::filesystem::file_time_type now) {
   namespace fs = std::filesystem;
   std::vector<CacheFile> files;
   std::error_code ec;
@@ -38,7 +40,7 @@ std::vector<CacheFile> listCacheFiles(const std::filesystem::path& folder) {
     const uint64_t bytes = it->file_size(sizeError);
     const fs::file_time_type used = it->last_write_time(timeError);
     if (sizeError || timeError) continue;
-    files.push_back({std::move(*id), bytes, used});
+    files.push_back({std::move(*id), bytes, notAfter(used, now)});
   }
   return files;
 }

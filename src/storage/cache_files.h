@@ -18,14 +18,17 @@ struct CacheFile {
   DemoID id;
   uint64_t bytes = 0;
   // Its modification time: a write, or the last read that trusted it (the
-  // catalog touches a file it answers from).
+  // catalog touches a file it answers from); one in the future counts as
+  // the listing's `now`.
   std::filesystem::file_time_type used;
 };
 
 // The entries of `folder`, in no particular order. Entries that vanish or
 // cannot be examined while it lists are left out; a folder that cannot be
 // read gives none.
-std::vector<CacheFile> listCacheFiles(const std::filesystem::path& folder);
+std::vector<CacheFile> listCacheFiles(
+    const std::filesystem::path& folder,
+    std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
 // The entries to remove so that the rest hold at most `targetBytes`, least
 // recently used first (ties by identifier, so the order is the same on

@@ -10,6 +10,7 @@
 #include "platform/background_work.h"
 #include "platform/file_io.h"
 #include "storage/cache_files.h"
+#include "storage/leftover_files.h"
 
 namespace kestrum {
 
@@ -200,6 +201,7 @@ void Catalog::store(const DemoID& id, const Demo& demo) {
   const uint64_t bytes = std::filesystem::file_size(cacheFile(id), ec);
   std::lock_guard lock(mu_);
   cacheBytes_ += ec ? 0 : bytes;
+  bytesWritten_ += ec ? 0 : bytes;
   if (cacheBytes_ > cacheLimitBytes_) {
     sweepWanted_ = true;
     changed_.notify_all();
@@ -230,7 +232,18 @@ bool Catalog::evict(const DemoID& id) {
 
 CacheSweep Catalog::sweepCache() {
   CacheSweep sweep;
-  const std::vector<CacheFile> files = listCacheFiles(root_);
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& folder : {dataFolder_, root_}) sweep.leftovers += removeLeftoverFiles(folder, now);
+
+  // Taken before the listing: a file written while the sweep lists may be
+  // counted twice below, never lost; at worst the next sweep comes early.
+  uint64_t writtenBefore = 0;
+  {
+    std::lock_guard lock(mu_);
+    writtenBefore = bytesWritten_;
+  }
+  const std::vector<CacheFile> files = listCacheFiles(root_, now);
+  if (duringSweep_) duringSweep_();
   sweep.files = files.size();
   for (const CacheFile& file : files) sweep.bytes += file.bytes;
   uint64_t left = sweep.bytes;
@@ -243,8 +256,13 @@ CacheSweep Catalog::sweepCache() {
     }
   }
   std::lock_guard lock(mu_);
-  cacheBytes_ = left;
+  cacheBytes_ = left + (bytesWritten_ - writtenBefore);
   return sweep;
+}
+
+uint64_t Catalog::countedCacheBytes() const {
+  std::lock_guard lock(mu_);
+  return cacheBytes_;
 }
 
 void Catalog::startCacheUpkeep(std::chrono::milliseconds delay) {
@@ -287,7 +305,8 @@ Result<std::unique_ptr<Catalog>> newCatalog(const std::filesystem::path& dataFol
                                             AnalyzeFunction analyze, uint64_t cacheLimitBytes) {
   std::filesystem::path root = dataFolder / "demo-cache";
   KESTRUM_TRY(makePrivateDir(root));
-  return std::unique_ptr<Catalog>(new Catalog(std::move(root), std::move(analyze), cacheLimitBytes));
+  return std::unique_ptr<Catalog>(
+      new Catalog(dataFolder, std::move(root), std::move(analyze), cacheLimitBytes));
 }
 
 }  // namespace kestrum

@@ -20,7 +20,9 @@
 // the rest fit in nine tenths of the limit (a file's use is recorded at
 // most once a minute). A file being read, written or analysed anew is never
 // removed, and a read or write of a file waits while that one file is being
-// removed; files of other names are left alone.
+// removed; files of other names are left alone. Each sweep also removes
+// the temporary files that cut-short writes left, in the cache folder and
+// in the data folder beside the sessions file, once they are an hour old.
 #pragma once
 
 #include <chrono>
@@ -61,6 +63,7 @@ struct CacheSweep {
   uint64_t bytes = 0;   // their bytes
   size_t removed = 0;   // files removed
   uint64_t removedBytes = 0;
+  size_t leftovers = 0;  // temporary files of cut-short writes removed
 };
 
 class Catalog {
@@ -96,6 +99,16 @@ class Catalog {
   // upkeep; two sweeps at once only find less to remove.
   CacheSweep sweepCache();
 
+  // The bytes of cache files the catalog counts: what the last sweep left
+  // plus every file written since, those written during that sweep
+  // included. A sweep is wanted once this passes the limit.
+  uint64_t countedCacheBytes() const;
+
+  // Called by each sweep between listing the cache folder and removing
+  // from it, on the sweep's thread; tests write files there. Set it before
+  // the upkeep starts.
+  void setDuringSweep(std::function<void()> hook) { duringSweep_ = std::move(hook); }
+
  private:
   friend Result<std::unique_ptr<Catalog>> newCatalog(const std::filesystem::path& dataFolder,
                                                      AnalyzeFunction analyze, uint64_t cacheLimitBytes);
@@ -115,8 +128,12 @@ class Catalog {
     Result<Demo> result;
   };
 
-  Catalog(std::filesystem::path root, AnalyzeFunction analyze, uint64_t cacheLimitBytes)
-      : root_(std::move(root)), analyze_(std::move(analyze)), cacheLimitBytes_(cacheLimitBytes) {}
+  Catalog(std::filesystem::path dataFolder, std::filesystem::path root, AnalyzeFunction analyze,
+          uint64_t cacheLimitBytes)
+      : dataFolder_(std::move(dataFolder)),
+        root_(std::move(root)),
+        analyze_(std::move(analyze)),
+        cacheLimitBytes_(cacheLimitBytes) {}
 
   std::filesystem::path cacheFile(const DemoID& id) const;
   // `id` is source.ID, checked to be listed.
@@ -134,6 +151,7 @@ class Catalog {
   // Raised when an entry is done, a slot is given back, or the last read
   // under way returns; each waiter checks its own condition under mu_.
   std::condition_variable changed_;
+  const std::filesystem::path dataFolder_;  // holds the sessions file, swept of leftovers
   const std::filesystem::path root_;  // the cache folder
   const AnalyzeFunction analyze_;
   std::map<DemoID, std::shared_ptr<catalogEntry>> inFlight_;  // guarded by mu_
@@ -147,6 +165,10 @@ class Catalog {
   // The cache's bytes as the last sweep left them plus every file written
   // since (an overwritten file counts twice: at worst a sweep comes early).
   uint64_t cacheBytes_ = 0;               // mu_
+  // Every byte of cache files written, ever: a sweep adds what was written
+  // while it ran to what it left.
+  uint64_t bytesWritten_ = 0;             // mu_
+  std::function<void()> duringSweep_;     // see setDuringSweep
   bool sweepWanted_ = false;              // mu_
   // When each file's use was last recorded, to record it once a minute.
   std::map<DemoID, std::chrono::steady_clock::time_point> lastRecorded_;  // mu_

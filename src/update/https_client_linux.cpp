@@ -2,6 +2,7 @@
 // easy handle from the caller's thread, so reading the body is pulled by the
 // reader and the context is looked at between short waits.
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cstring>
@@ -184,7 +185,15 @@ class CurlClient final : public HttpsClient {
 
 std::shared_ptr<HttpsClient> makeHttpsClient(const HttpsClientOptions& options) {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    // OpenSSL's own clean-up at exit frees what a check still running on
+    // another thread uses, and the closing program crashes in it; the
+    // process's end frees everything anyway. Only the first initialisation
+    // decides whether the clean-up is registered, so this comes before
+    // curl's.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
   return std::make_shared<CurlClient>(options);
 }
 

@@ -2,6 +2,7 @@
 // scripted with small demos built in memory.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -181,6 +182,31 @@ TEST(ScriptedDemo, ReadingAheadOrNotGivesTheSameEvents) {
     EXPECT_EQ(equipment(ahead), equipment(inline_));
     auto outcome = [](const kestrum::Status& s) { return s ? std::string("ok") : s.error().message(); };
     EXPECT_EQ(outcome(aheadStatus), outcome(inlineStatus));
+  }
+}
+
+TEST(ScriptedDemo, AStopFlagEndsTheParseAtTheNextCommand) {
+  DemoBuilder b;
+  b.signon("de_test", kPlayers);
+  EntityRecords init = initialEntities(kPlayers);
+  b.tick(1, &init);
+  for (uint32_t t = 2; t < 400; ++t) {
+    if (t % 100 == 0) b.tick(t, nullptr, {DemoBuilder::kill(1, 0, "ak47", false)});
+    else b.tick(t, nullptr);
+  }
+  b.stop(400);
+  for (const int cores : {1, 2}) {
+    SCOPED_TRACE(cores == 1 ? "reading inline" : "reading ahead");
+    dem::CoreBudget budget(cores);
+    std::atomic<bool> stop{false};
+    Recorder r;
+    // Raised by the first kill's handler: the kill's own command is done,
+    // nothing after it is delivered.
+    r.onKill = [&] { stop = true; };
+    const auto s = r.run(b.bytes(), dem::Settings{.stop = &stop}, budget);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message(), dem::kParseStopped);
+    EXPECT_EQ(r.kills.size(), 1u);
   }
 }
 

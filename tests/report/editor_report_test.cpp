@@ -62,13 +62,22 @@ Session fixtureSession() {
   knife.Knife = true;
   knife.Kills = {frag(20000, "knifed", "Knife", true)};
   Moment twoKills = moment("ropz", "T", 3, 25000, 24680);
-  twoKills.Kills = {frag(24800, "x", "AWP"), frag(25000, "y", "")};
+  twoKills.Kills = {frag(24800, "x", "AWP"), frag(24802, "y", "")};
   // Every word of a kill's context, and a distance that is a whole number.
   twoKills.Kills[0].NoScope = twoKills.Kills[0].Blind = twoKills.Kills[0].InAir = true;
   twoKills.Kills[0].Distance = 3.2;
   threeKills.Kills[1].Wallbang = threeKills.Kills[1].ThroughSmoke = true;
   threeKills.Kills[1].Distance = 27.5;
   threeKills.Kills[2].Distance = 40;
+  // The farthest a kill can be, and one from a broken demo, starred before
+  // analyses dropped such distances: it shows none.
+  threeKills.Kills[0].Distance = 1000;
+  twoKills.Kills[1].Distance = 1000.5;
+  // The kills' time: 6.25 s lies halfway between two tenths and goes up, as
+  // on a card; 2 ticks are too short to show in tenths.
+  threeKills.Duration = 400;
+  threeKills.Opening = true;
+  twoKills.Duration = 2;
 
   Session s;
   s.ID = "0007";

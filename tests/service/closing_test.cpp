@@ -14,8 +14,10 @@
 #include "json/json_file.h"
 #include "json/json_writer.h"
 #include "library/sources.h"
+#include "parser/parser.h"
 #include "run_program.h"
 #include "running_service.h"
+#include "service/started_service.h"
 #include "storage/sessions_json.h"
 
 namespace kestrum::testing {
@@ -83,6 +85,31 @@ TEST(Closing, TheProcessEndsAtOnceWithHandlersInFlight) {
   ASSERT_EQ(stored.Sessions.size(), 1u);
   EXPECT_EQ(stored.Sessions[0].ID, "0001");
   EXPECT_EQ(stored.Sessions[0].Folder, demos.string());
+}
+
+// With 60 analyses of a big match queued, the two under way would run to
+// their end before the process could go; closing stops them instead.
+TEST(Closing, StopsTheRealAnalysesAndCachesNothingOfThem) {
+  const std::filesystem::path scenario = std::filesystem::path(KESTRUM_SCENARIO_DEMOS) / "multi_kill.dem";
+  if (!std::filesystem::exists(scenario)) GTEST_SKIP() << "scenario demo not built: " << scenario;
+  TempFolder data;
+  TempFolder demos;
+  std::filesystem::copy_file(scenario, demos / "multi_kill.dem");
+  auto sources = listSources(demos.string());
+  ASSERT_TRUE(sources && sources->size() == 1);
+  auto started = StartedService::start((data / "data").string(), true);
+  ASSERT_TRUE(started) << started.error().message();
+  StartedService& service = **started;
+  // The same demo analyses before closing, so only the closing stops it.
+  ASSERT_TRUE(service.app().catalog->read((*sources)[0]));
+  const auto cacheFile = data / "data" / "demo-cache" / ((*sources)[0].ID.text() + ".json");
+  ASSERT_TRUE(std::filesystem::remove(cacheFile));
+
+  service.close();
+  const Result<Demo> stopped = service.app().catalog->read((*sources)[0]);
+  ASSERT_FALSE(stopped);
+  EXPECT_NE(stopped.error().message().find(dem::kParseStopped), std::string::npos) << stopped.error().message();
+  EXPECT_FALSE(std::filesystem::exists(cacheFile));
 }
 
 }  // namespace

@@ -417,7 +417,7 @@ TEST_F(CatalogCache, LeavesFilesThatAreNoEntriesAlone) {
   addEntry(idOf(1), 200, 1);
   // Older and larger than the entry, yet neither counted nor removed.
   const char* foreign[] = {
-      "notes.txt", ".moment-123.tmp", "00112233445566778899AABBCCDDEEFF.json",
+      "notes.txt", ".moment-12x.tmp", "00112233445566778899AABBCCDDEEFF.json",
       "00112233445566778899aabbccddeef.json", "00112233445566778899aabbccddeeff.json.bak",
   };
   for (const char* name : foreign) {
@@ -439,6 +439,62 @@ TEST_F(CatalogCache, LeavesFilesThatAreNoEntriesAlone) {
   EXPECT_EQ(catalog->sweepCache().files, 0u);
   fs::permissions(dir_ / "demo-cache", fs::perms::owner_all);
 #endif
+}
+
+TEST_F(CatalogCache, SweepRemovesTheLeftoversOfCutShortWritesOnceAnHourOld) {
+  auto catalog = catalogWithLimit(1ull << 30);
+  const fs::path data = dir_.path();
+  const fs::path cache = dir_ / "demo-cache";
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    const char* name;
+    std::chrono::minutes age;  // negative: dated in the future
+    bool removed;
+  } cases[] = {
+      {".moment-1.tmp", std::chrono::minutes(61), true},
+      {".moment-2.tmp", std::chrono::minutes(59), false},  // a write may still be under way
+      {".moment-3.tmp", -std::chrono::minutes(24 * 60), false},  // the future counts as now
+      {".moment-.tmp", std::chrono::minutes(600), false},
+      {".moment-4x.tmp", std::chrono::minutes(600), false},
+      {"moment-5.tmp", std::chrono::minutes(600), false},
+  };
+  for (const fs::path& folder : {data, cache}) {
+    for (const auto& c : cases) {
+      writeFile(folder / c.name, "{\"half\":");
+      fs::last_write_time(folder / c.name, now - c.age);
+    }
+  }
+  fs::create_directory(cache / ".moment-6.tmp");
+  // Windows sets no folder's time this way; there the folder is new.
+  std::error_code ignored;
+  fs::last_write_time(cache / ".moment-6.tmp", now - std::chrono::hours(5), ignored);
+  addEntry(idOf(1), 100, 5);
+
+  const CacheSweep sweep = catalog->sweepCache();
+  EXPECT_EQ(sweep.leftovers, 2u);
+  EXPECT_EQ(sweep.files, 1u);  // leftovers are no entries
+  for (const fs::path& folder : {data, cache}) {
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << folder << " " << c.name;
+  }
+  EXPECT_TRUE(fs::is_directory(cache / ".moment-6.tmp"));
+  EXPECT_TRUE(fs::exists(cacheFile(idOf(1) + ".json")));
+}
+
+TEST_F(CatalogCache, ASweepCountsTheFilesWrittenWhileItRan) {
+  auto catalog = catalogWithLimit(1ull << 30);
+  addEntry(idOf(1), 100, 5);
+  catalog->setDuringSweep([&] { ASSERT_TRUE(catalog->read({DemoID::unchecked(kID), "a.dem", "/demos/a.dem"})); });
+  (void)catalog->sweepCache();
+  const uint64_t written = fs::file_size(cacheFile(std::string(kID) + ".json"));
+  EXPECT_EQ(catalog->countedCacheBytes(), 100 + written);
+}
+
+TEST_F(CatalogCache, AModificationTimeInTheFutureCountsAsNow) {
+  const auto now = fs::file_time_type::clock::now();
+  addEntry(idOf(1), 100, -24 * 365);
+  const auto files = listCacheFiles(dir_ / "demo-cache", now);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].used, now);
 }
 
 TEST_F(CatalogCache, ATrustedReadMarksItsFileAsUsed) {

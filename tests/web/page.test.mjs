@@ -59,9 +59,12 @@ describe("start and sessions", () => {
       assert.equal(await page.textContent("#workspace-status"), "Выбери папку с демками");
       assert.equal(await page.textContent("#board"), "Выбери папку с демками");
 
-      // A relative path is refused with the program's own message.
-      await page.fill("#folder-path", "demos");
-      await page.press("#folder-path", "Enter");
+      // A session without a folder waits for one: a path typed at once
+      // lands in the folder field. A relative one is refused with the
+      // program's own message.
+      await page.keyboard.type("demos");
+      assert.equal(await page.inputValue("#folder-path"), "demos");
+      await page.keyboard.press("Enter");
       await waitForStatus(page, "Укажи полный путь к папке с демками.");
       assert.notEqual(await page.getAttribute("#workspace-status", "data-error"), null);
 
@@ -89,13 +92,18 @@ describe("start and sessions", () => {
       assert.equal(tip, "Тик 500 · Cleo · AK-47");
       assert.equal(await card(page, "second.dem", "Anna", 1).locator(".frag small").first().textContent(), "AK-47 · HS");
 
-      // A file that is not a demo gets its error and a retry in its column.
+      // A file that is not a demo gets its error and a retry in a narrow
+      // column of its own, beside full-width ones.
       fs.writeFileSync(path.join(folder, "broken.dem"), "not a demo");
       await page.waitForSelector("article.demo .column-empty button");
-      assert.equal(
-        await column(page, "broken.dem").locator(".demo-stat").textContent(),
-        "Ошибка разбора",
-      );
+      const broken = column(page, "broken.dem");
+      assert.equal(await broken.locator(".demo-stat").textContent(), "Ошибка разбора");
+      assert.equal(await broken.locator(".demo-file").textContent(), "broken.dem");
+      assert.notEqual(await broken.locator(".column-empty p").textContent(), "");
+      assert.deepEqual(await broken.locator("button").allTextContents(), ["Скрыть", "Повторить"]);
+      const width = (fileName) => column(page, fileName).evaluate((node) => node.getBoundingClientRect().width);
+      assert.ok((await width("broken.dem")) <= 170, "a failed demo's column is narrow");
+      assert.ok((await width("match.dem")) >= 285, "the others keep their width");
       await page.waitForFunction(() => document.querySelector("#workspace-status").textContent.startsWith("Демок 3"));
       fs.rmSync(path.join(folder, "broken.dem"));
       await waitForStatus(page, summaryText(2, 2, 49));
@@ -255,11 +263,22 @@ describe("marks", () => {
       }
 
       const anna = card(page, "a.dem", "Anna", 1);
+      // Each mark's look: what the answered mark set when entered into the
+      // same session again, what the other session holds otherwise.
+      const pressed = (control) => control.getAttribute("aria-pressed");
       const marks = [
-        { name: "star", command: "favorite", control: ".star", act: (control) => control.click() },
-        { name: "cross", command: "reject", control: ".reject", act: (control) => control.click() },
+        { name: "star", command: "favorite", control: ".star", act: (control) => control.click(), shown: pressed, set: "true", unset: "false" },
+        { name: "cross", command: "reject", control: ".reject", act: (control) => control.click(), shown: pressed, set: "true", unset: "false" },
         // Each row a rating the moment does not have yet, or nothing is sent.
-        { name: "rating", command: "rate", control: ".moment-rating", act: (control, row) => control.selectOption(String(row + 1)) },
+        {
+          name: "rating",
+          command: "rate",
+          control: ".moment-rating",
+          act: (control, row) => control.selectOption(String(row + 1)),
+          shown: (control) => control.inputValue(),
+          set: "1",
+          unset: "0",
+        },
       ];
       for (const mark of marks) {
         for (const [index, [from, to]] of [
@@ -287,6 +306,7 @@ describe("marks", () => {
             })
             .catch(() => {});
           assert.equal(await anna.locator(mark.control).isDisabled(), false, row + ": enabled once answered");
+          assert.equal(await mark.shown(anna.locator(mark.control)), from === to ? mark.set : mark.unset, row + ": the mark's state");
         }
       }
     });
@@ -463,11 +483,14 @@ describe("filters", () => {
       await page.click("#weapon-filter-toggle");
 
       // A card's kill context: tags after the weapon, the distance in the
-      // row's tooltip, the moment's length and its opening of the round.
+      // row's tooltip (none past a kilometre), the moment's length (kills
+      // one tick apart too quick for tenths) and its opening of the round.
       const cleo = card(page, "1-filters.dem", "Cleo", "4");
       assert.deepEqual(await cleo.locator(".frag small").allTextContents(), ["AWP", "AWP вслепую"]);
+      assert.equal(await cleo.locator(".frag").nth(0).getAttribute("title"), "Тик 4500 · Finn · AWP");
       assert.equal(await cleo.locator(".frag").nth(1).getAttribute("title"), "Тик 4501 · Gust · AWP · 31,4 м");
-      assert.deepEqual(await cleo.locator(".card-meta .tag").allTextContents(), ["2K", "за 0,0 с"]);
+      assert.deepEqual(await cleo.locator(".card-meta .tag").allTextContents(), ["2K", "за <0,1 с"]);
+      assert.deepEqual(await card(page, "1-filters.dem", "Bert", "3").locator(".kill-tag").allTextContents(), ["без прицела", "в воздухе"]);
       const anna = card(page, "1-filters.dem", "Anna", "1");
       assert.deepEqual(await anna.locator(".kill-tag").allTextContents(), ["прострел", "сквозь дым"]);
       assert.deepEqual(await anna.locator(".card-meta .tag").allTextContents(), ["6K", "за 5,0 с", "Открытие"]);

@@ -167,7 +167,10 @@ async function analyze(group) {
   } catch (error) {
     for (const column of asked) column.error = messageOf(error);
   } finally {
-    for (const column of asked) column.loading = false;
+    for (const column of asked) {
+      column.loading = false;
+      showFailed(column);
+    }
     // The ranked list follows in afterAnalysis, at most every so often.
     const shown = asked.filter((column) => isCurrentColumn(column) && column.filled);
     if (shown.length > 0) drawColumns(shown);
@@ -267,6 +270,8 @@ function drawFiltered() {
 
 function fillColumn(column) {
   const { demo, source } = column;
+  showFailed(column);
+  if (column.error && !demo) return fillFailedColumn(column);
   const header = element("header", "demo-header");
 
   const meta = element("div", "demo-meta");
@@ -303,12 +308,7 @@ function fillColumn(column) {
   header.append(meta, heading, file, actions);
 
   let cards;
-  if (column.error) {
-    cards = element("div", "cards");
-    const box = element("div", "column-empty");
-    box.append(element("p", "", column.error), button("Повторить", "", () => queueAnalysis(column)));
-    cards.append(box);
-  } else if (!demo) {
+  if (!demo) {
     cards = element("div", "cards");
     cards.append(element("p", "column-empty", "Читаю раунды и события…"));
   } else {
@@ -321,6 +321,32 @@ function fillColumn(column) {
   if (kept) column.node.firstElementChild.replaceWith(header);
   else column.node.replaceChildren(header, cards);
   return { cards, kept };
+}
+
+// A failed demo's column is narrow (showFailed): its file's name, the
+// message and a retry; hiding it stays possible.
+function fillFailedColumn(column) {
+  const { source } = column;
+  const header = element("header", "demo-header");
+  const file = element("p", "demo-file", source.name);
+  file.title = source.name;
+  const hide = button("Скрыть", "hide-demo", () => setDemoHidden(column, true, hide));
+  hide.setAttribute("aria-label", "Скрыть демку " + source.name);
+  const meta = element("div", "demo-meta");
+  meta.append(element("span", "demo-stat", "Ошибка разбора"));
+  header.append(meta, file, hide);
+  const cards = element("div", "cards");
+  const box = element("div", "column-empty");
+  box.append(element("p", "", column.error), button("Повторить", "", () => queueAnalysis(column)));
+  cards.append(box);
+  column.node.replaceChildren(header, cards);
+  return { cards, kept: false };
+}
+
+// The narrow look of a failed demo's column, set on its shell too, so that
+// the board's width is right before the column is filled.
+function showFailed(column) {
+  column.node.classList.toggle("failed", Boolean(column.error) && !column.demo);
 }
 
 // An analysed demo gets one card list with a card for every moment, made

@@ -2,7 +2,7 @@
 
 import { session } from "./current-session.js";
 import { button, clock, element, teamIcon } from "./dom.js";
-import { defaultTickRate, killTags, momentLabels, ratingMax } from "./facts.js";
+import { defaultTickRate, killTags, maxKillDistance, momentLabels, ratingMax } from "./facts.js";
 import { gameAction, gameBusy } from "./game.js";
 import { saveRating, showPendingMarks, showRating, showRejected, showStar, toggleRejected, toggleStar } from "./marks.js";
 
@@ -83,7 +83,7 @@ export function drawMoment(column, moment) {
   for (const frag of moment.teamKill ? [moment.teamKill] : kills) {
     const row = element("li", "frag");
     row.title = `Тик ${frag.tick} · ${frag.victim} · ${frag.weapon}`;
-    if (frag.distance > 0) row.title += " · " + momentLabels.distance(frag.distance);
+    if (frag.distance > 0 && frag.distance <= maxKillDistance) row.title += " · " + momentLabels.distance(frag.distance);
     const time = element("time", "", clock(frag.tick, rate));
     const weapon = element("small", "", frag.weapon + (frag.headshot ? momentLabels.headshot : ""));
     for (const tag of killTags) {

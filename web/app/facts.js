@@ -21,11 +21,18 @@ export const momentLabels = {
   teamKill: "Тимкилл",
   headshot: " · HS",
   opening: "Открытие",
-  duration: (seconds) => "за " + decimal(seconds) + " с",
+  // Kills a tick or three apart would read "0,0", as if at once.
+  duration: (seconds) => "за " + (seconds < 0.05 ? "<0,1" : decimal(seconds)) + " с",
   distance: (metres) => decimal(metres) + " м",
 };
 
-// "3,2": one decimal after a comma, as the report writes distances.
+// The farthest a kill's distance can be, in metres; a larger one comes from
+// a broken demo and shows as none (kMaxKillDistance in
+// src/analysis/records.h; analyses drop it, but a stored one may predate that).
+export const maxKillDistance = 1000;
+
+// "3,2": one decimal after a comma, halves up; the report rounds the same
+// way (tenths in src/report/tenths.cpp).
 function decimal(number) {
   return number.toFixed(1).replace(".", ",");
 }
@@ -38,5 +45,6 @@ export const killTags = [
   { member: "noScope", label: "без прицела" },
   { member: "throughSmoke", label: "сквозь дым" },
   { member: "blind", label: "вслепую" },
-  { member: "inAir", label: "в прыжке" },
+  // The game's flag means in mid-air: falling counts as well as jumping.
+  { member: "inAir", label: "в воздухе" },
 ];

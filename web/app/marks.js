@@ -3,7 +3,7 @@
 
 import { api } from "./api.js";
 import { hooks } from "./board-hooks.js";
-import { columns, isCurrentColumn } from "./board-state.js";
+import { columns } from "./board-state.js";
 import { session } from "./current-session.js";
 import { messageOf, setPressed, status } from "./dom.js";
 import { updateFavorites } from "./export.js";
@@ -37,13 +37,36 @@ export function showPendingMarks(card) {
   }
 }
 
+// The records a mark's answer goes into: the session it was sent from and,
+// when the user entered that same session again meanwhile, the one entered,
+// whose records were read before the answer came.
+function recordsOf(target) {
+  return shows(target) && session !== target ? [target, session] : [target];
+}
+
+// Whether the board shows the session a mark was sent from.
+function shows(target) {
+  return Boolean(session) && session.id === target.id;
+}
+
 // Ends a mark request: enables the control that sent it and brings the
-// board's card of the moment, which may have been drawn since, up to date.
+// board's card of the moment, which may have been drawn since (with the
+// marks as they were before the answer), up to date.
 function settleMark(column, momentId, control) {
   control.disabled = false;
   const shown = session && columns.get(column.source.id);
   const card = shown && shown.cards.get(momentId);
-  if (card) showPendingMarks(card);
+  if (!card) return;
+  showPendingMarks(card);
+  showStar(card.star, card, momentId in session.favorites);
+  showRejected(card.reject, card, Boolean(session.rejected[momentId]));
+  showRating(card.rating, session.ratings[momentId] || 0);
+}
+
+// The board's column of `column`'s demo, when the board shows the session
+// and that demo (the board may have been drawn anew since the mark was sent).
+function currentColumn(target, column) {
+  return shows(target) ? columns.get(column.source.id) : undefined;
 }
 
 export async function toggleStar(column, moment, star, card) {
@@ -62,27 +85,25 @@ export async function toggleStar(column, moment, star, card) {
       moment: id,
       selected: wish,
     });
-    if (wish) {
-      const favorites = (answer.session && answer.session.favorites) || {};
-      target.favorites[id] = favorites[id] || { moment };
-    } else {
-      delete target.favorites[id];
+    const favorites = (answer.session && answer.session.favorites) || {};
+    for (const records of recordsOf(target)) {
+      if (wish) records.favorites[id] = favorites[id] || { moment };
+      else delete records.favorites[id];
     }
     changed = true;
-    if (target === session) {
+    if (shows(target)) {
       updateFavorites();
       showStar(star, card, wish);
     }
   } catch (error) {
-    if (target === session) status(messageOf(error), true);
+    if (shows(target)) status(messageOf(error), true);
   } finally {
     pendingStars.delete(pending);
     settleMark(column, id, star);
     // Starred moments lead the list while no kind or fast filter is set,
     // and favourites-only hides an unstarred one: both change the order.
-    if (target === session && isCurrentColumn(column)) {
-      if (!card.isConnected || (changed && (favoritesOnly || showingAll()))) hooks.drawColumn(column);
-    }
+    const current = currentColumn(target, column);
+    if (current && (!card.isConnected || (changed && (favoritesOnly || showingAll())))) hooks.drawColumn(current);
   }
 }
 
@@ -100,15 +121,18 @@ export async function toggleRejected(column, moment, reject, card) {
       moment: id,
       selected: !target.rejected[id],
     });
-    if (answer.rejected) target.rejected[id] = true;
-    else delete target.rejected[id];
-    if (target === session) showRejected(reject, card, Boolean(answer.rejected));
+    for (const records of recordsOf(target)) {
+      if (answer.rejected) records.rejected[id] = true;
+      else delete records.rejected[id];
+    }
+    if (shows(target)) showRejected(reject, card, Boolean(answer.rejected));
   } catch (error) {
-    if (target === session) status(messageOf(error), true);
+    if (shows(target)) status(messageOf(error), true);
   } finally {
     pendingRejections.delete(pending);
     settleMark(column, id, reject);
-    if (target === session && isCurrentColumn(column) && !card.isConnected) hooks.drawColumn(column);
+    const current = currentColumn(target, column);
+    if (current && !card.isConnected) hooks.drawColumn(current);
   }
 }
 
@@ -126,18 +150,19 @@ export async function saveRating(column, moment, select) {
       moment: id,
       rating: Number(select.value),
     });
-    if (answer.rating > 0) target.ratings[id] = answer.rating;
-    else delete target.ratings[id];
+    for (const records of recordsOf(target)) {
+      if (answer.rating > 0) records.ratings[id] = answer.rating;
+      else delete records.ratings[id];
+    }
   } catch (error) {
-    if (target === session) status(messageOf(error), true);
+    if (shows(target)) status(messageOf(error), true);
   } finally {
     pendingRatings.delete(pending);
     settleMark(column, id, select);
-    if (target === session) {
-      // A refused change snaps back to what the session holds.
-      showRating(select, target.ratings[id] || 0);
-      if (isCurrentColumn(column) && !select.isConnected) hooks.drawColumn(column);
-    }
+    // A refused change snaps back to what the session holds.
+    if (target === session) showRating(select, target.ratings[id] || 0);
+    const current = currentColumn(target, column);
+    if (current && !select.isConnected) hooks.drawColumn(current);
   }
 }
 

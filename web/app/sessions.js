@@ -105,6 +105,9 @@ export async function enterSession(id) {
     const switcher = $("session-switch");
     switcher.textContent = "Сессия " + session.id;
     $("sessions").close();
+    // After the dialog gave the focus back: a new session's first step is
+    // its folder, so a path typed at once goes there.
+    if (!session.folder) $("folder-path").focus();
     updateFavorites();
     if (session.folder) {
       status("Сканирую папку…");
