@@ -9,6 +9,8 @@ import { $, button, element, messageOf, openModal, showBoardMessage, status } fr
 import { updateFavorites } from "./export.js";
 import { excludedTeams, excludedWeapons } from "./filters.js";
 import { closeFolderPaths, folderBusy, renderFolderPaths, setFolderBusy, setSavedFolders } from "./folder.js";
+import { showMarkShownState } from "./mark-shown.js";
+import { resetPlayerFilter } from "./players.js";
 import { renderTeamFilter } from "./team-filter.js";
 import { renderWeaponFilter } from "./weapon-filter.js";
 
@@ -95,6 +97,7 @@ export async function enterSession(id) {
     $("weapon-filter").open = false;
     showBoardMessage("Выбери папку с демками");
     renderDemoVisibility();
+    resetPlayerFilter();
     renderTeamFilter();
     renderWeaponFilter();
     $("folder-path").value = session.folder || "";
@@ -106,6 +109,7 @@ export async function enterSession(id) {
     switcher.textContent = "Сессия " + session.id;
     $("sessions").close();
     updateFavorites();
+    showMarkShownState();
     if (session.folder) {
       status("Сканирую папку…");
       refreshSources();
