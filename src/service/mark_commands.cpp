@@ -1,6 +1,10 @@
 // Marks on moments of analysed demos: rating, cross and star, and the stars
 // of many moments at once.
+#include <algorithm>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "service/commands.h"
 
@@ -10,6 +14,18 @@ namespace {
 // The page offers the same range on every card (ratingMax in web/app/facts.js).
 constexpr std::string_view kRatingOutOfRange = "Выбери рейтинг от 1 до 5 или сними оценку.";
 constexpr std::string_view kTooManyMoments = "Слишком много моментов в одном запросе.";
+
+// How many threads read the analyses of one bulk request.
+constexpr size_t kReadersAtOnce = 4;
+
+// The analysis of the demo `id` of the session's folder, as the one-moment
+// form finds it.
+Result<Demo> analysisOf(App& app, const Session& session, const DemoID& id) {
+  auto found = app.sources.find(session.Folder, id);
+  if (!found) return fail(found.error());
+  if (!*found) return fail(std::string(kDemoChanged));
+  return app.catalog->read(**found);
+}
 
 // A star keeps the demo's facts, never its file path.
 Favorite starOf(const Demo& demo, const Moment& moment) {
@@ -58,30 +74,57 @@ apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, con
 apiResult favoriteMoments(App& app, const Session& session, const std::vector<MomentRef>& moments,
                           bool selected) {
   if (moments.size() > kMostMomentsAtOnce) return commandFailed(std::string(kTooManyMoments));
-  // Every item is found before anything changes, each demo listed and read
-  // once however many of its moments come.
-  std::map<DemoID, Demo> demos;
+  // Each demo named is listed and read once, however many of its moments
+  // come, on a few threads: a cached analysis costs about as much to read
+  // as the rest of the request together.
+  std::map<DemoID, size_t> index;
+  std::vector<DemoID> named;
+  for (const MomentRef& item : moments) {
+    if (index.emplace(item.Demo, named.size()).second) named.push_back(item.Demo);
+  }
+  std::vector<Result<Demo>> analyses(named.size(), Result<Demo>(fail(Error())));
+  {
+    std::mutex mu;
+    size_t next = 0;  // under mu
+    auto work = [&] {
+      for (;;) {
+        size_t at;
+        {
+          std::lock_guard lock(mu);
+          if (next == named.size()) return;
+          at = next++;
+        }
+        analyses[at] = analysisOf(app, session, named[at]);
+      }
+    };
+    std::vector<std::thread> readers;
+    for (size_t i = 1; i < std::min(named.size(), kReadersAtOnce); ++i) {
+      try {
+        readers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the others, this one included, read the rest
+      }
+    }
+    work();
+    for (std::thread& reader : readers) reader.join();
+  }
+
+  // Every item is checked, in order, before anything changes: the first
+  // that fails fails the request with the error the one-moment form gives.
   std::vector<std::pair<std::string, Favorite>> stars;
   stars.reserve(moments.size());
   for (const MomentRef& item : moments) {
-    auto known = demos.find(item.Demo);
-    if (known == demos.end()) {
-      auto found = app.sources.find(session.Folder, item.Demo);
-      if (!found) return commandFailed(found.error());
-      if (!*found) return commandFailed(std::string(kDemoChanged));
-      auto demo = app.catalog->read(**found);
-      if (!demo) return commandFailed(demo.error());
-      known = demos.emplace(item.Demo, std::move(*demo)).first;
-    }
+    const Result<Demo>& demo = analyses[index.at(item.Demo)];
+    if (!demo) return commandFailed(demo.error());
     const Moment* moment = nullptr;
-    for (const Moment& candidate : known->second.Moments) {
+    for (const Moment& candidate : demo->Moments) {
       if (candidate.ID == item.Moment) {
         moment = &candidate;
         break;
       }
     }
     if (moment == nullptr) return commandFailed(std::string(kMomentNotFound));
-    stars.emplace_back(moment->ID, starOf(known->second, *moment));
+    stars.emplace_back(moment->ID, starOf(*demo, *moment));
   }
 
   apiResult result;
