@@ -24,6 +24,7 @@ import {
 } from "./app/filters.js";
 import { changeFolder, closeFolderPaths, pickFolder, toggleFolderPaths } from "./app/folder.js";
 import { copyCommand } from "./app/game.js";
+import { wireMarkShown } from "./app/mark-shown.js";
 import {
   buildGapWheel,
   closeGapPanel,
@@ -35,6 +36,13 @@ import {
   onGapWheelScroll,
   toggleGapPanel,
 } from "./app/gap-wheel.js";
+import {
+  clearPlayerChoice,
+  filterPlayerRows,
+  onPlayerListKey,
+  onPlayerSearchKey,
+  openedPlayerFilter,
+} from "./app/players.js";
 import { enterSession, openSessions, toggleSessionList } from "./app/sessions.js";
 import { resetTeamFilter } from "./app/team-filter.js";
 import { resetWeaponFilter } from "./app/weapon-filter.js";
@@ -44,6 +52,7 @@ function closePopupsOutside(event) {
   const target = event.target;
   if (!$("folder-path-list").hidden && !$("folder-shortcuts").contains(target)) closeFolderPaths(false);
   if (!$("fast-gap-panel").hidden && !$("fast-filter").contains(target)) closeGapPanel(false);
+  if ($("player-filter").open && !$("player-filter").contains(target)) $("player-filter").open = false;
   if ($("team-filter").open && !$("team-filter").contains(target)) $("team-filter").open = false;
   if ($("weapon-filter").open && !$("weapon-filter").contains(target)) $("weapon-filter").open = false;
   if ($("hidden-demos").open && !$("hidden-demos").contains(target)) $("hidden-demos").open = false;
@@ -55,6 +64,14 @@ function closePopupOnEscape(event) {
   const popups = [
     { open: () => !$("folder-path-list").hidden, box: $("folder-shortcuts"), close: () => closeFolderPaths(true) },
     { open: () => !$("fast-gap-panel").hidden, box: $("fast-filter"), close: () => closeGapPanel(true) },
+    {
+      open: () => $("player-filter").open,
+      box: $("player-filter"),
+      close: () => {
+        $("player-filter").open = false;
+        $("player-filter-toggle").focus();
+      },
+    },
     {
       open: () => $("team-filter").open,
       box: $("team-filter"),
@@ -137,6 +154,11 @@ function wire() {
   wheel.addEventListener("pointermove", onGapWheelPointerMove);
   wheel.addEventListener("pointerup", onGapWheelPointerEnd);
   wheel.addEventListener("pointercancel", onGapWheelPointerEnd);
+  $("player-filter").addEventListener("toggle", openedPlayerFilter);
+  $("player-filter-search").addEventListener("input", filterPlayerRows);
+  $("player-filter-search").addEventListener("keydown", onPlayerSearchKey);
+  $("player-filter-list").addEventListener("keydown", onPlayerListKey);
+  $("player-filter-all").addEventListener("click", clearPlayerChoice);
   $("team-filter-reset").addEventListener("click", resetTeamFilter);
   $("weapon-filter-reset").addEventListener("click", resetWeaponFilter);
   $("favorites-only").addEventListener("click", toggleFavoritesOnly);
@@ -144,6 +166,7 @@ function wire() {
   watchBoardWindow();
   watchBest();
 
+  wireMarkShown();
   $("export").addEventListener("click", exportFavorites);
   $("command-copy").addEventListener("click", copyCommand);
   wireClips();

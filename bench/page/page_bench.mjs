@@ -3,8 +3,10 @@
 // scripted full match (48 moments each), first analysed with an empty cache
 // and then opened again with every analysis cached; then a kind filter
 // ("Triple"), "Все" after it, a kill-context filter ("Открытие") pressed,
-// a star clicked and taken back, the document's node count and the page's
-// JavaScript heap.
+// a star clicked and taken back, the player list (built again after the
+// last analysis, a keystroke in its search, a player picked), the stars of
+// up to 500 shown moments in one request, the document's node count and
+// the page's JavaScript heap.
 //
 // Run through bench/page/run.sh, which passes the program, the scenario
 // demos and playwright-core through the environment as the page tests do,
@@ -178,6 +180,99 @@ try {
     await page.waitForTimeout(150);
   }
 
+  // The player list. Its module is the page's own: importing it again gives
+  // the same instance, so the list is built again as an analysis would.
+  const listBuild = `(async () => {
+    const players = await import("/app/players.js");
+    const start = performance.now();
+    players.renderPlayerFilter();
+    ${nextFrame}
+    return performance.now() - start;
+  })()`;
+  const typed = (text) => `(async () => {
+    const field = document.querySelector("#player-filter-search");
+    const start = performance.now();
+    field.value = ${JSON.stringify(text)};
+    field.dispatchEvent(new Event("input"));
+    ${nextFrame}
+    return performance.now() - start;
+  })()`;
+  const firstPlayer = "#player-filter-list .player-filter-option input";
+  const openPlayers = async () => {
+    if (!(await page.evaluate(() => document.querySelector("#player-filter").open))) await page.click("#player-filter-toggle");
+  };
+  const playerRuns = { list: [], key: [], pick: [] };
+  await openPlayers();
+  for (let run = 0; run < runs; run++) {
+    playerRuns.list.push(await measure(listBuild));
+    for (const text of ["a", "an", ""]) playerRuns.key.push(await measure(typed(text)));
+    playerRuns.pick.push(await measure(click(firstPlayer)));
+    await measure(click(firstPlayer));
+  }
+  const playerCount = await page.locator("#player-filter-list .player-filter-option").count();
+
+  // The stars of what is shown, set and taken off: the first kind filter
+  // (alone, or with the first player picked too) that shows between 100
+  // and 500 moments, else the most below 500. From the confirmation (or
+  // the click, when none is asked) to the frame after the answer's redraw.
+  const shownCount = () =>
+    page.evaluate(async () => {
+      const { columns } = await import("/app/board-state.js");
+      const { visibleMoments } = await import("/app/filters.js");
+      let count = 0;
+      for (const column of columns.values()) if (column.demo && !column.node.hidden) count += visibleMoments(column.demo).length;
+      return count;
+    });
+  let best = null;
+  for (const withPlayer of [false, true]) {
+    if (withPlayer) {
+      await openPlayers();
+      await page.click(firstPlayer);
+    }
+    for (const kind of ["5", "4", "3", "clutch", "knife", "2"]) {
+      await page.click(`#filters [data-filter="${kind}"]`);
+      const count = await shownCount();
+      await page.click(`#filters [data-filter="${kind}"]`);
+      if (count > 0 && count <= 500 && (!best || (best.count < 100 && count > best.count))) best = { withPlayer, kind, count };
+    }
+    if (withPlayer) {
+      await openPlayers();
+      await page.click("#player-filter-all");
+    }
+  }
+  if (best && best.withPlayer) {
+    await openPlayers();
+    await page.click(firstPlayer);
+  }
+  if (best) await page.click(`#filters [data-filter="${best.kind}"]`);
+  const shown = best ? await shownCount() : 0;
+  const markAll = (button) => `(async () => {
+    const count = document.querySelector("#favorite-count");
+    const before = count.textContent;
+    const answered = new Promise((done) => {
+      const watch = new MutationObserver(() => {
+        if (count.textContent === before) return;
+        watch.disconnect();
+        done();
+      });
+      watch.observe(count, { childList: true, characterData: true, subtree: true });
+    });
+    document.querySelector(${JSON.stringify(button)}).click();
+    await new Promise((done) => setTimeout(done, 0));
+    const start = performance.now();
+    if (document.querySelector("#mark-shown-dialog").open) document.querySelector("#mark-shown-confirm").click();
+    await answered;
+    ${nextFrame}
+    return performance.now() - start;
+  })()`;
+  const bulk = { set: [], clear: [] };
+  if (best) {
+    for (let run = 0; run < runs; run++) {
+      bulk.set.push(await measure(markAll("#star-shown")));
+      bulk.clear.push(await measure(markAll("#unstar-shown")));
+    }
+  }
+
   await cdp.send("HeapProfiler.enable");
   await cdp.send("HeapProfiler.collectGarbage");
   const heap = (await metric("JSHeapUsedSize")) / 2 ** 20;
@@ -202,6 +297,17 @@ try {
   row("full draw (Все)", results.full, 50);
   row("context filter (Открытие)", results.context, 50);
   row("star click and its redraw", results.star, 30);
+  console.log(`  player list: ${playerCount} players`);
+  row("list built again", playerRuns.list, 50);
+  row("keystroke in its search", playerRuns.key, 16);
+  row("a player picked", playerRuns.pick, 50);
+  if (bulk.set.length > 0) {
+    console.log(`  stars of the ${shown} moments shown (${best.kind}${best.withPlayer ? " and a player" : ""}), one request each way:`);
+    row("set, until answered", bulk.set, 200);
+    row("taken off, until answered", bulk.clear, 200);
+  } else {
+    console.log("  stars of what is shown: no filter shows 1 to 500 moments; not measured");
+  }
   console.log(`  nodes ${nodes}, cards built ${cards}, JS heap ${heap.toFixed(1)} MB (target 150)`);
   const problems = await page.problems();
   if (problems.length) console.log("console:", problems.join("\n"));

@@ -2,8 +2,10 @@
 # The service under load, through the real program in browser mode: requests
 # per second with 50 clients (the static page as the floor, the sessions
 # list, a cached analysis), star latency alone and while 20 analyses run,
-# resident memory idle and after a board of 30 cached demos, and the time to
-# the first answer with an empty and a 1 MB sessions file.
+# resident memory idle and after a board of 30 cached demos, the time to
+# the first answer with an empty and a 1 MB sessions file, and the stars of
+# 500 moments of 500 demos (copies of the scripted full match) in one
+# request.
 #
 #   bench/service/run.sh [demo.dem]
 #
@@ -21,4 +23,6 @@ if [ -z "$demo" ]; then
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-"$build/bench/service_bench" "$build/src/main/cs2-kestrum" "$demo" "$scratch/run"
+# The library of 500 demos: the scripted full match of the page tests.
+"$build/tools/demowriter/demowriter" tests/fixtures/scenarios/full_match.match "$scratch/full_match.dem"
+"$build/bench/service_bench" "$build/src/main/cs2-kestrum" "$demo" "$scratch/run" "$scratch/full_match.dem"

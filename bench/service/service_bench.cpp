@@ -4,14 +4,16 @@
 //   - the latency of /api/favorite alone and while 20 analyses are queued;
 //   - resident memory idle and after a board of 30 cached demos was read;
 //   - the time from start to the first answer, empty and with a 1 MB
-//     sessions.json.
+//     sessions.json;
+//   - with a library demo given, the stars of 500 moments of 500 cached
+//     demos in one request, against the peer of 500 one-moment stars.
 //
 // Every client sends without delay (TCP_NODELAY) as the browser does: the
 // HTTP client here writes a request's header and body apart, and with
 // Nagle's algorithm the body would wait for the server's delayed ACK (about
 // 40 ms a command).
 //
-//   service_bench <cs2-kestrum> <demo.dem> <scratch folder>
+//   service_bench <cs2-kestrum> <demo.dem> <scratch folder> [library demo.dem]
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
@@ -218,11 +220,103 @@ void writeLargeSessions(const fs::path& data, size_t bytes) {
   }
 }
 
+// The stars of 500 moments, one of each of 500 cached demos (the most
+// demos one request can name, each listed and read once), set and taken
+// off in one request each, five times; the peer is the same 500 stars set
+// one request after another, as the page did before. The sessions file
+// holds the 500 stars while they are set.
+void bulkStars(Program& program, const fs::path& libraryDemo, const fs::path& folder) {
+  constexpr size_t kDemos = 500;
+  fs::create_directories(folder);
+  for (size_t i = 0; i < kDemos; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "demo-%03zu.dem", i);
+    std::error_code error;
+    fs::create_hard_link(libraryDemo, folder / name, error);
+    if (error) fs::copy_file(libraryDemo, folder / name);
+  }
+  const std::string session = [&] {
+    std::smatch id;
+    const std::string body = program.call("/api/session", "{}")->body;
+    std::regex_search(body, id, std::regex(R"re("session":\{"id":"(\d+)")re"));
+    return std::string(id[1]);
+  }();
+  program.call("/api/folder", R"({"session":")" + session + R"(","folder":)" + quoted(folder.string()) + "}");
+  const auto demos = ids(program.call("/api/sources", R"({"session":")" + session + "\"}")->body);
+  if (demos.size() != kDemos) {
+    std::fprintf(stderr, "library: %zu demos listed\n", demos.size());
+    return;
+  }
+  // Every analysis cached first, eight at a time.
+  std::string firstMoment;
+  {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w) {
+      workers.emplace_back([&] {
+        httplib::Client client("127.0.0.1", program.port);
+        client.set_tcp_nodelay(true);
+        for (size_t i; (i = next++) < demos.size();) {
+          program.call(client, "/api/analyze", R"({"session":")" + session + R"(","demo":")" + demos[i] + "\"}");
+        }
+      });
+    }
+    for (auto& t : workers) t.join();
+    const std::string analysed =
+        program.call("/api/analyze", R"({"session":")" + session + R"(","demo":")" + demos[0] + "\"}")->body;
+    std::smatch moment;
+    std::regex_search(analysed, moment, std::regex(R"re("moments":\[\{"id":"([^"]+)")re"));
+    firstMoment = moment[1];
+  }
+  // A moment's ID starts with its demo's: the same round and player in
+  // every copy of the match.
+  const std::string suffix = firstMoment.substr(32);
+  auto body = [&](bool selected) {
+    std::string text = R"({"session":")" + session + R"(","selected":)" + (selected ? "true" : "false") +
+                       R"(,"moments":[)";
+    for (size_t i = 0; i < demos.size(); ++i) {
+      text += std::string(i ? "," : "") + R"({"demo":")" + demos[i] + R"(","moment":")" + demos[i] + suffix + "\"}";
+    }
+    return text + "]}";
+  };
+  const std::string set = body(true);
+  const std::string clear = body(false);
+  std::vector<double> setting, clearing;
+  httplib::Client client("127.0.0.1", program.port);
+  client.set_tcp_nodelay(true);
+  for (int round = 0; round < 5; ++round) {
+    auto sent = Clock::now();
+    auto reply = program.call(client, "/api/favorite", set);
+    setting.push_back(msSince(sent));
+    if (!reply || reply->body != "{\"favoriteCount\":500}\n") {
+      std::fprintf(stderr, "bulk star failed: %s\n", reply ? reply->body.c_str() : "no answer");
+      return;
+    }
+    sent = Clock::now();
+    program.call(client, "/api/favorite", clear);
+    clearing.push_back(msSince(sent));
+  }
+  const auto one = Clock::now();
+  for (const auto& id : demos) {
+    program.call(client, "/api/favorite", R"({"session":")" + session + R"(","demo":")" + id +
+                                              R"(","moment":")" + id + suffix + R"(","selected":true})");
+  }
+  const double peer = msSince(one);
+  program.call(client, "/api/favorite", clear);
+  std::sort(setting.begin(), setting.end());
+  std::sort(clearing.begin(), clearing.end());
+  std::printf("stars of 500 moments of 500 cached demos, one request (%zu bytes), five times:\n", set.size());
+  std::printf("  set %.1f ms median (%.1f to %.1f), taken off %.1f ms median (%.1f to %.1f)\n", setting[2],
+              setting.front(), setting.back(), clearing[2], clearing.front(), clearing.back());
+  std::printf("  the peer, 500 one-moment stars one after another: %.0f ms (%.1fx the one request)\n", peer,
+              peer / setting[2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <cs2-kestrum> <demo.dem> <scratch folder>\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s <cs2-kestrum> <demo.dem> <scratch folder> [library demo.dem]\n", argv[0]);
     return 2;
   }
   const std::string exe = argv[1];
@@ -341,5 +435,6 @@ int main(int argc, char** argv) {
   std::printf("/api/favorite p50 / p99: %.2f / %.2f ms alone; %.2f / %.2f ms while 20 analyses ran (%.1f s, %zu stars)\n",
               percentile(quiet, 0.5), percentile(quiet, 0.99), percentile(busy, 0.5), percentile(busy, 0.99),
               msSince(busyStart) / 1000, busy.size());
+  if (argc == 5) bulkStars(program, argv[4], scratch / "library");
   return 0;
 }

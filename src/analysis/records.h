@@ -25,6 +25,9 @@ struct Source {
   DemoID ID;         // as the listing gives it; kStandaloneDemo for -parse
   std::string Name;  // file name with extension
   std::string Path;  // full path; never written to JSON
+  // The file's modification time when listed (ns since 1970); 0 outside a
+  // listing. Only the folder listing's answer writes it.
+  int64_t ModifiedNs = 0;
 
   bool operator==(const Source&) const = default;
 };

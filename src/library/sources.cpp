@@ -157,6 +157,7 @@ Result<std::shared_ptr<const FolderListing>> listSourcesAgain(
       source.ID = demoIdentifier(file.path, file.status.size, file.status.modifiedNs);
       source.Name = file.entry->name;
       source.Path = std::move(file.path);
+      source.ModifiedNs = file.status.modifiedNs;
     }
     listing->byName.insert_or_assign(
         source.Name, FolderListing::Examined{listing->sources.size(), file.status.size, file.status.modifiedNs});

@@ -5,6 +5,13 @@
 namespace kestrum {
 
 template <>
+struct json::Binding<MomentRef> {
+  static constexpr auto fields = std::make_tuple(
+      field("demo", &MomentRef::Demo),
+      field("moment", &MomentRef::Moment));
+};
+
+template <>
 struct json::Binding<action> {
   static constexpr auto fields = std::make_tuple(
       field("session", &action::Session),
@@ -12,6 +19,7 @@ struct json::Binding<action> {
       field("demo", &action::Demo),
       field("demos", &action::Demos),
       field("moment", &action::Moment),
+      field("moments", &action::Moments),
       field("folder", &action::Folder),
       field("remember", &action::Remember),
       field("selected", &action::Selected),

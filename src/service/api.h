@@ -22,6 +22,12 @@
 
 namespace kestrum {
 
+// One moment of the bulk form of "/api/favorite".
+struct MomentRef {
+  DemoID Demo;         // its demo's source ID as sent, unchecked
+  std::string Moment;  // its ID
+};
+
 // One record for every command; each reads only the fields it needs.
 // Absent members stay empty, false or none.
 struct action {
@@ -30,6 +36,7 @@ struct action {
   DemoID Demo;          // a demo's source ID as sent, unchecked
   std::optional<std::vector<DemoID>> Demos;  // several, for their analyses at once
   std::string Moment;   // a moment's ID
+  std::optional<std::vector<MomentRef>> Moments;  // several, for their stars at once
   std::string Folder;   // a demo folder as typed
   bool Remember = false;
   bool Selected = false;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,8 +34,8 @@ struct gateRequest {
   std::string host;                // the Host header, "" when absent
   std::optional<std::string> key;  // X-Kestrum-Key
   std::string origin;              // "" when absent
-  // The body's first kMaxBody + 1 bytes at most: one byte more than allowed
-  // shows that the body was too long.
+  // The body's first bodyLimitOf(path) + 1 bytes at most: one byte more
+  // than allowed shows that the body was too long.
   std::string body;
   // Ends when the client goes away; a default one never ends.
   RequestContext context;
@@ -53,6 +54,15 @@ struct gateAnswer {
 
 // The largest command body the gate reads.
 inline constexpr size_t kMaxBody = 8192;
+// The stars of many moments at once ("/api/favorite" with `moments`): up to
+// kMostMomentsAtOnce items of at most about 170 bytes each (a team kill's
+// moment ID is the longest), with room to spare.
+inline constexpr size_t kMaxMarksBody = 128 * 1024;
+
+// The largest body the gate reads for a command path.
+inline size_t bodyLimitOf(std::string_view path) {
+  return path == "/api/favorite" ? kMaxMarksBody : kMaxBody;
+}
 
 struct App {
   // Set at start-up, read-only afterwards.

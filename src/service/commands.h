@@ -18,6 +18,10 @@ inline constexpr std::string_view kDialogOpen = "Диалог уже откры�
 // The export and the clip recording need at least one starred moment.
 inline constexpr std::string_view kNothingStarred = "Отметь хотя бы один момент звездой.";
 
+// A moment ID that is not among its demo's analysed moments, or a path that
+// names no command.
+inline constexpr std::string_view kMomentNotFound = "Момент не найден.";
+
 // A demo that is not, or no longer, the one the page listed.
 inline constexpr std::string_view kDemoChanged =
     "Демка изменилась или больше не в этой папке. Обнови список.";
@@ -41,6 +45,16 @@ apiResult rateMoment(App& app, const Session& session, const Moment& moment,
 apiResult rejectMoment(App& app, const Session& session, const Moment& moment, bool selected);
 apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, const Moment& moment,
                          bool selected);
+
+// Stars (or, with `selected` false, unstars) every moment of `moments` in
+// one write of the sessions file, and answers `favoriteCount`, the
+// session's number of stars after it. Each item is checked as the
+// one-moment form checks it (its demo in the session's folder listing, its
+// moment in that demo's analysis); the first that fails fails the whole
+// request, which then changes nothing. At most kMostMomentsAtOnce items.
+inline constexpr size_t kMostMomentsAtOnce = 500;
+apiResult favoriteMoments(App& app, const Session& session, const std::vector<MomentRef>& moments,
+                          bool selected);
 
 // The report export (export_command.cpp): the text of the session's starred
 // moments, handed to the page in the browser or saved through the save

@@ -6,11 +6,6 @@
 #include "service/commands.h"
 
 namespace kestrum {
-namespace {
-
-constexpr std::string_view kMomentNotFound = "Момент не найден.";
-
-}  // namespace
 
 apiResult App::dispatch(const std::string& path, const action& request) {
   if (path == "/api/demo-cleanup-preview" || path == "/api/demo-cleanup") {
@@ -29,6 +24,9 @@ apiResult App::dispatch(const std::string& path, const action& request) {
   if (path == "/api/sources") return listFolder(*this, *session);
   if (path == "/api/pick-folder") return pickFolder(*this, *session);
   if (path == "/api/analyze" && request.Demos) return analyzeDemos(*this, *session, *request.Demos);
+  if (path == "/api/favorite" && request.Moments) {
+    return favoriteMoments(*this, *session, *request.Moments, request.Selected);
+  }
 
   // The source ID changes with the file, so a demo rewritten since the page
   // listed it is not found either.

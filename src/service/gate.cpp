@@ -77,11 +77,13 @@ gateAnswer App::handle(const gateRequest& request) {
       return jsonAnswer(200, text ? std::move(*text) : std::string());
     }
 
-    // Only the first JSON value is read, and only from the first kMaxBody
-    // bytes: a value that is not complete within them fails to read.
+    // Only the first JSON value is read, and only from the first bytes up
+    // to the path's limit: a value that is not complete within them fails
+    // to read.
     std::optional<action> body;
     if (request.method == "POST") {
-      if (auto read = readAction(std::string_view(request.body).substr(0, kMaxBody))) {
+      const size_t limit = bodyLimitOf(request.path);
+      if (auto read = readAction(std::string_view(request.body).substr(0, limit))) {
         body = std::move(*read);
       }
     }

@@ -213,15 +213,16 @@ struct HttpServer::impl : httplib::Server {
     set_keep_alive_max_count(100);
 
     auto whole = [this](const httplib::Request& req, httplib::Response& res) {
-      respond(gateRequestOf(req, req.body.substr(0, kMaxBody + 1)), res);
+      respond(gateRequestOf(req, req.body.substr(0, bodyLimitOf(req.path) + 1)), res);
     };
     // A command body is kept only up to one byte past the limit; the rest
     // is read and dropped so that the connection stays usable.
     auto bounded = [this](const httplib::Request& req, httplib::Response& res,
                           const httplib::ContentReader& reader) {
+      const size_t limit = bodyLimitOf(req.path);
       std::string body;
       reader([&](const char* data, size_t size) {
-        if (body.size() <= kMaxBody) body.append(data, std::min(size, kMaxBody + 1 - body.size()));
+        if (body.size() <= limit) body.append(data, std::min(size, limit + 1 - body.size()));
         return true;
       });
       respond(gateRequestOf(req, std::move(body)), res);

@@ -20,12 +20,40 @@ std::optional<std::vector<std::string>> savedFolders(const App& app) {
   return app.store->list().Folders;
 }
 
+// A demo as the folder listing answers it: its file's modification time
+// beside the identifier and name, in milliseconds since 1970, so that the
+// page can tell a player's latest name by the demo recorded last.
+struct ListedSource {
+  DemoID ID;
+  std::string Name;
+  int64_t Modified = 0;
+};
+
+std::vector<ListedSource> listed(const std::vector<Source>& sources) {
+  std::vector<ListedSource> out;
+  out.reserve(sources.size());
+  for (const Source& source : sources) {
+    // Floored, so that a time before 1970 keeps its order.
+    const int64_t ms = source.ModifiedNs / 1'000'000 - (source.ModifiedNs % 1'000'000 < 0 ? 1 : 0);
+    out.push_back(ListedSource{source.ID, source.Name, ms});
+  }
+  return out;
+}
+
 bool isFolder(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_directory(toFsPath(path), error);
 }
 
 }  // namespace
+
+template <>
+struct json::Binding<ListedSource> {
+  static constexpr auto fields = std::make_tuple(
+      field("id", &ListedSource::ID),
+      field("name", &ListedSource::Name),
+      field("modified", &ListedSource::Modified));
+};
 
 apiResult openSession(App& app, const action& request) {
   auto changed = app.store->change(request.ID, {});
@@ -49,7 +77,7 @@ apiResult setFolder(App& app, const Session& session, const action& request) {
   } else {
     auto sources = app.sources.list(folder);
     if (!sources) return commandFailed(sources.error());
-    result.answer.set("sources", *sources);
+    result.answer.set("sources", listed(*sources));
   }
 
   const bool remember = request.Remember;
@@ -65,7 +93,7 @@ apiResult setFolder(App& app, const Session& session, const action& request) {
 apiResult listFolder(App& app, const Session& session) {
   auto sources = app.sources.list(session.Folder);
   apiResult result;
-  result.answer.set("sources", sources ? std::optional(*sources) : std::nullopt);
+  result.answer.set("sources", sources ? std::optional(listed(*sources)) : std::nullopt);
   return withErrorOf(result, sources);
 }
 

@@ -1,4 +1,11 @@
-// Marks on one moment of an analysed demo: rating, cross and star.
+// Marks on moments of analysed demos: rating, cross and star, and the stars
+// of many moments at once.
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "service/commands.h"
 
 namespace kestrum {
@@ -6,6 +13,26 @@ namespace {
 
 // The page offers the same range on every card (ratingMax in web/app/facts.js).
 constexpr std::string_view kRatingOutOfRange = "Выбери рейтинг от 1 до 5 или сними оценку.";
+constexpr std::string_view kTooManyMoments = "Слишком много моментов в одном запросе.";
+
+// How many threads read the analyses of one bulk request.
+constexpr size_t kReadersAtOnce = 4;
+
+// The analysis of the demo `id` of the session's folder, as the one-moment
+// form finds it.
+Result<Demo> analysisOf(App& app, const Session& session, const DemoID& id) {
+  auto found = app.sources.find(session.Folder, id);
+  if (!found) return fail(found.error());
+  if (!*found) return fail(std::string(kDemoChanged));
+  return app.catalog->read(**found);
+}
+
+// A star keeps the demo's facts, never its file path.
+Favorite starOf(const Demo& demo, const Moment& moment) {
+  Favorite star{static_cast<const DemoInfo&>(demo), moment};
+  star.Demo.Path.clear();
+  return star;
+}
 
 }  // namespace
 
@@ -34,8 +61,7 @@ apiResult rejectMoment(App& app, const Session& session, const Moment& moment, b
 
 apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, const Moment& moment,
                          bool selected) {
-  Favorite star{static_cast<const DemoInfo&>(demo), moment};
-  star.Demo.Path.clear();  // a star keeps the demo's facts, never its file path
+  const Favorite star = starOf(demo, moment);
   auto changed = app.store->change(session.ID, [&](Session& target, sessionData&) {
     target.Favorites = selected ? withEntry(target.Favorites, moment.ID, star)
                                 : withoutEntry(target.Favorites, moment.ID);
@@ -43,6 +69,81 @@ apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, con
   apiResult result;
   result.answer.set("session", changed ? *changed : Session{});
   return withErrorOf(result, changed);
+}
+
+apiResult favoriteMoments(App& app, const Session& session, const std::vector<MomentRef>& moments,
+                          bool selected) {
+  if (moments.size() > kMostMomentsAtOnce) return commandFailed(std::string(kTooManyMoments));
+  // Each demo named is listed and read once, however many of its moments
+  // come, on a few threads: a cached analysis costs about as much to read
+  // as the rest of the request together.
+  std::map<DemoID, size_t> index;
+  std::vector<DemoID> named;
+  for (const MomentRef& item : moments) {
+    if (index.emplace(item.Demo, named.size()).second) named.push_back(item.Demo);
+  }
+  std::vector<Result<Demo>> analyses(named.size(), Result<Demo>(fail(Error())));
+  {
+    std::mutex mu;
+    size_t next = 0;  // under mu
+    auto work = [&] {
+      for (;;) {
+        size_t at;
+        {
+          std::lock_guard lock(mu);
+          if (next == named.size()) return;
+          at = next++;
+        }
+        analyses[at] = analysisOf(app, session, named[at]);
+      }
+    };
+    std::vector<std::thread> readers;
+    for (size_t i = 1; i < std::min(named.size(), kReadersAtOnce); ++i) {
+      try {
+        readers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the others, this one included, read the rest
+      }
+    }
+    work();
+    for (std::thread& reader : readers) reader.join();
+  }
+
+  // Every item is checked, in order, before anything changes: the first
+  // that fails fails the request with the error the one-moment form gives.
+  std::vector<std::pair<std::string, Favorite>> stars;
+  stars.reserve(moments.size());
+  for (const MomentRef& item : moments) {
+    const Result<Demo>& demo = analyses[index.at(item.Demo)];
+    if (!demo) return commandFailed(demo.error());
+    const Moment* moment = nullptr;
+    for (const Moment& candidate : demo->Moments) {
+      if (candidate.ID == item.Moment) {
+        moment = &candidate;
+        break;
+      }
+    }
+    if (moment == nullptr) return commandFailed(std::string(kMomentNotFound));
+    stars.emplace_back(moment->ID, starOf(*demo, *moment));
+  }
+
+  apiResult result;
+  if (stars.empty()) {
+    result.answer.set("favoriteCount", static_cast<int64_t>(session.Favorites ? session.Favorites->size() : 0));
+    return result;
+  }
+  auto changed = app.store->change(session.ID, [&](Session& target, sessionData&) {
+    auto next = target.Favorites ? std::make_shared<std::map<std::string, Favorite>>(*target.Favorites)
+                                 : std::make_shared<std::map<std::string, Favorite>>();
+    for (auto& [id, star] : stars) {
+      if (selected) next->insert_or_assign(id, star);
+      else next->erase(id);
+    }
+    target.Favorites = std::move(next);
+  });
+  if (!changed) return commandFailed(changed.error());
+  result.answer.set("favoriteCount", static_cast<int64_t>(changed->Favorites ? changed->Favorites->size() : 0));
+  return result;
 }
 
 }  // namespace kestrum

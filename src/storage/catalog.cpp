@@ -153,6 +153,7 @@ Result<Demo> Catalog::readCached(const DemoID& id, const Source& source) {
   if (useToRecord(id)) (void)fileio::touch(cacheFile(id));
   cached.Name = source.Name;
   cached.Path = source.Path;
+  cached.ModifiedNs = source.ModifiedNs;  // as a fresh analysis carries it
   return cached;
 }
 

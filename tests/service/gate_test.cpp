@@ -85,6 +85,14 @@ TEST_F(Gate, AnswersEveryRefusalAndFailureAsTheTableSays) {
                                std::string(8193 - 30, 'x') + "\"}";
   ASSERT_EQ(body8193.size(), 8193u);
 
+  // The stars of 501 moments: past the limit of items, and of the one-moment
+  // form's body size, so the bulk form's own body limit is read through.
+  const std::string tooManyStars = [] {
+    std::string body = R"({"session":"0001","selected":true,"moments":[)";
+    for (int i = 0; i < 501; ++i) body += std::string(i ? "," : "") + R"({"demo":"{A}","moment":"{M}"})";
+    return body + "]}";
+  }();
+
   const std::string local = "Local application only\n";
   const std::string unreadable(kUnreadable);
   const std::vector<Row> rows = {
@@ -179,6 +187,17 @@ TEST_F(Gate, AnswersEveryRefusalAndFailureAsTheTableSays) {
       {"unknown moment", "POST", "/api/favorite",
        R"({"session":"0001","demo":"{A}","moment":"{B}-1","selected":true})", {}, 400,
        R"({"error":"Момент не найден."})" "\n"},
+      {"stars of too many moments", "POST", "/api/favorite", tooManyStars, {}, 400,
+       R"({"error":"Слишком много моментов в одном запросе."})" "\n"},
+      {"stars with one unknown moment", "POST", "/api/favorite",
+       R"({"session":"0001","selected":true,"moments":[{"demo":"{A}","moment":"{M}"},)"
+       R"({"demo":"{B}","moment":"{A}-2"},{"demo":"{B}","moment":"{B}-1"}]})", {}, 400,
+       R"({"error":"Момент не найден."})" "\n"},
+      {"stars of another session's demo", "POST", "/api/favorite",
+       R"({"session":"0002","selected":true,"moments":[{"demo":"{A}","moment":"{M}"}]})", {}, 400,
+       R"({"error":"Демка изменилась или больше не в этой папке. Обнови список."})" "\n"},
+      {"stars of moments not as a list", "POST", "/api/favorite",
+       R"({"session":"0001","moments":{"demo":"{A}","moment":"{M}"}})", {}, 400, unreadable},
       {"rating of an unknown moment", "POST", "/api/rate",
        R"({"session":"0001","demo":"{A}","moment":"nothing","rating":9})", {}, 400,
        R"({"error":"Момент не найден."})" "\n"},
@@ -256,7 +275,7 @@ TEST_F(Gate, FolderCommandsCleanCompareAndRemember) {
   // Remember false keeps the saved folders; true puts the folder first.
   Reply kept = post("/api/folder", R"({"session":"0002","folder":{DEMOS}})");
   ASSERT_EQ(kept.status, 200) << kept.body;
-  EXPECT_NE(kept.body.find("\"sources\":[{\"id\":\"" + values["{A}"] + "\",\"name\":\"a.dem\"}"),
+  EXPECT_NE(kept.body.find("\"sources\":[{\"id\":\"" + values["{A}"] + "\",\"name\":\"a.dem\",\"modified\":"),
             std::string::npos)
       << kept.body;
   EXPECT_NE(kept.body.find("\"folders\":[]"), std::string::npos) << kept.body;
@@ -297,6 +316,28 @@ TEST_F(Gate, MarksChangeTheSessionAndItsFile) {
   const std::string after = readFile(std::filesystem::path(service.app().dataDir) / "sessions.json");
   EXPECT_EQ(after.find("\"ratings\""), std::string::npos) << after;
   EXPECT_EQ(after.find("\"hiddenDemos\""), std::string::npos) << after;
+}
+
+// The bulk form: every star in one write, and a refused request leaves the
+// file as it was.
+TEST_F(Gate, StarsOfManyMomentsAtOnceAllOrNothing) {
+  const auto file = [&] { return readFile(std::filesystem::path(service.app().dataDir) / "sessions.json"); };
+  const std::string both = R"([{"demo":"{A}","moment":"{M}"},{"demo":"{B}","moment":"{B}-2"},)"
+                           R"({"demo":"{A}","moment":"{M}"}])";
+  Reply starred = post("/api/favorite", R"({"session":"0001","selected":true,"moments":)" + both + "}");
+  EXPECT_EQ(starred.body, R"({"favoriteCount":2})" "\n");
+  const std::string written = file();
+  EXPECT_NE(written.find(fill(R"("{B}-2":{"demo":{"id":"{B}","name":"b.dem")", values)), std::string::npos)
+      << written;
+
+  Reply refused = post("/api/favorite", R"({"session":"0001","selected":false,"moments":[)"
+                                        R"({"demo":"{A}","moment":"{M}"},{"demo":"{A}","moment":"nothing"}]})");
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(file(), written);
+
+  EXPECT_EQ(post("/api/favorite", R"({"session":"0001","selected":false,"moments":)" + both + "}").body,
+            R"({"favoriteCount":0})" "\n");
+  EXPECT_EQ(post("/api/favorite", R"({"session":"0001","moments":[]})").body, R"({"favoriteCount":0})" "\n");
 }
 
 TEST_F(Gate, ADialogInUseRefusesTheSecondAtOnce) {

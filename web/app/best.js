@@ -28,6 +28,11 @@ export function bestShown() {
   return shown;
 }
 
+// The moments the ranked list shows now, as { column, moment }, best first.
+export function bestEntries() {
+  return shown ? entries : [];
+}
+
 export function watchBest() {
   $("best-list").addEventListener("scroll", scheduleBestWindow, { passive: true });
   addEventListener("resize", scheduleBestWindow);

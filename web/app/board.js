@@ -20,6 +20,7 @@ import { visibleMoments } from "./filters.js";
 import { folderBusy } from "./folder.js";
 import { gameAction, gameBusy, loadedDemo } from "./game.js";
 import { showPendingMarks } from "./marks.js";
+import { renderPlayerFilter } from "./players.js";
 import { showProgress } from "./progress.js";
 import { renderTeamFilter } from "./team-filter.js";
 import { renderWeaponFilter } from "./weapon-filter.js";
@@ -39,7 +40,7 @@ Object.assign(hooks, {
   setSources,
 });
 
-// How long the team and weapon lists may lag behind finished analyses
+// How long the player, team and weapon lists may lag behind finished analyses
 // while more are coming: each redraw walks every moment of the board.
 const listsEvery = 500;
 const summaryEvery = 100;
@@ -203,6 +204,7 @@ function drawFilterLists() {
   clearTimeout(listsTimer);
   listsTimer = 0;
   listsDrawn = performance.now();
+  renderPlayerFilter();
   renderTeamFilter();
   renderWeaponFilter();
 }

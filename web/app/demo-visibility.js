@@ -7,6 +7,7 @@ import { placeWindow } from "./board-window.js";
 import { session } from "./current-session.js";
 import { $, boardMessageNode, button, element, messageOf, status, withoutDem } from "./dom.js";
 import { pendingKey } from "./marks.js";
+import { renderPlayerFilter } from "./players.js";
 
 const pendingVisibility = new Set();
 
@@ -46,6 +47,8 @@ export function renderDemoVisibility() {
     if (visible > 0 && message) message.remove();
   }
   placeWindow();
+  // A hidden demo's players leave the player list unless other demos have them.
+  renderPlayerFilter();
   hooks.refreshBest(true);
 }
 

@@ -1,6 +1,7 @@
 // The filters of the board: which moments a column shows and in which
 // order, the kind buttons, the context buttons, the fast-kill limit, the
-// team and weapon lists and favourites only. They never call the program.
+// player, team and weapon lists and favourites only. They never call the
+// program.
 
 import { teamLogo } from "../team-logos.js";
 import { hooks } from "./board-hooks.js";
@@ -14,11 +15,25 @@ let fastOnly = false;
 export let fastGap = 15;
 export const excludedTeams = new Set();
 export const excludedWeapons = new Set();
+// The players picked in the player list (playerKey); none picked shows all.
+export const chosenPlayers = new Set();
 export let favoritesOnly = false;
+
+// A name as names are compared without regard to letter case: the team
+// keys and the player search.
+export function foldName(name) {
+  return name.normalize("NFKC").toLowerCase();
+}
 
 export function teamKey(name) {
   if (!name) return "";
-  return teamLogo(name) || name.normalize("NFKC").toLowerCase().replace(/\s+/g, " ").trim();
+  return teamLogo(name) || foldName(name).replace(/\s+/g, " ").trim();
+}
+
+// A player is known by his Steam ID across demos and names; a bot has none
+// and is known by his name.
+export function playerKey(moment) {
+  return moment.steamId ? "id:" + moment.steamId : "bot:" + moment.player;
 }
 
 export function showingAll() {
@@ -80,6 +95,11 @@ const kindRules = {
   2: (moment) => multiKill(moment, 2),
 };
 
+// Whether the moment is of a kind of the kind buttons ("knife", "5", ...).
+export function isKind(moment, kind) {
+  return Boolean(kindRules[kind] && kindRules[kind](moment));
+}
+
 function multiKill(moment, count) {
   const kills = (moment.kills || []).length;
   return kills >= 2 && Math.min(kills, 5) === count;
@@ -97,6 +117,7 @@ function isFast(moment, rate) {
 
 export function admits(moment, rate) {
   if (favoritesOnly && !(moment.id in session.favorites)) return false;
+  if (chosenPlayers.size > 0 && !chosenPlayers.has(playerKey(moment))) return false;
   if (excludedTeams.size > 0 && excludedTeams.has(teamKey(moment.team || ""))) return false;
   if (!hasKeptWeapon(moment)) return false;
   if (fastOnly && !isFast(moment, rate)) return false;

@@ -9,6 +9,8 @@ import { $, button, element, messageOf, openModal, showBoardMessage, status } fr
 import { updateFavorites } from "./export.js";
 import { excludedTeams, excludedWeapons } from "./filters.js";
 import { closeFolderPaths, folderBusy, renderFolderPaths, setFolderBusy, setSavedFolders } from "./folder.js";
+import { showMarkShownState } from "./mark-shown.js";
+import { resetPlayerFilter } from "./players.js";
 import { renderTeamFilter } from "./team-filter.js";
 import { renderWeaponFilter } from "./weapon-filter.js";
 
@@ -95,6 +97,7 @@ export async function enterSession(id) {
     $("weapon-filter").open = false;
     showBoardMessage("Выбери папку с демками");
     renderDemoVisibility();
+    resetPlayerFilter();
     renderTeamFilter();
     renderWeaponFilter();
     $("folder-path").value = session.folder || "";
@@ -109,6 +112,7 @@ export async function enterSession(id) {
     // its folder, so a path typed at once goes there.
     if (!session.folder) $("folder-path").focus();
     updateFavorites();
+    showMarkShownState();
     if (session.folder) {
       status("Сканирую папку…");
       refreshSources();
