@@ -1,5 +1,5 @@
 // Clip folder names and the reel handed to the recording script.
-#include "game/clip_names.h"
+#include "clips/clip_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/path_rules.h"
-#include "game/clip_reel.h"
+#include "clips/clip_reel.h"
 #include "temp_folder.h"
 
 namespace kestrum {
