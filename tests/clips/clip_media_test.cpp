@@ -20,6 +20,7 @@ using testing::TempFolder;
 using testing::readFile;
 using testing::writeFile;
 
+#ifndef _WIN32
 std::vector<std::string> filesIn(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -27,7 +28,6 @@ std::vector<std::string> filesIn(const fs::path& folder) {
   return names;
 }
 
-#ifndef _WIN32
 // Debian's FFmpeg; the tests skip without it.
 class RealFfmpeg : public ::testing::Test {
  protected:
