@@ -296,7 +296,10 @@ TEST_F(ClipRoutesTest, AVideoWithoutTheFfmpegHlaeUsesIsRefusedBeforeTyping) {
   const Answer refused = start();
   EXPECT_EQ(refused.first, 400);
   EXPECT_NE(refused.second.find("Для «Видео» HLAE нужен FFmpeg"), std::string::npos) << refused.second;
-  EXPECT_NE(refused.second.find("ffmpeg/bin/ffmpeg.exe"), std::string::npos) << refused.second;
+  // The path named is HLAE's own: the folder above its x64 folder.
+  std::string expected;
+  json::appendString(expected, (hlaeFolder / "ffmpeg" / "bin" / "ffmpeg.exe").string());
+  EXPECT_NE(refused.second.find(expected.substr(1, expected.size() - 2)), std::string::npos) << refused.second;
   EXPECT_EQ(start(R"(,"format":"tga")").first, 200) << "frames need no FFmpeg";
   std::lock_guard lock(mu);
   EXPECT_EQ(typed.size(), 1u);
