@@ -18,6 +18,7 @@ packages=(
   libx11-dev libxtst-dev     # game control on Linux: the game's X window, keys through XTest
   xvfb xdotool               # the window and game-input tests run on a private X server
   chromium                   # the page's browser tests
+  ffmpeg                     # clip files and the reel on Linux; tests make real takes with it
 )
 
 missing=()

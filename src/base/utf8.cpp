@@ -59,4 +59,14 @@ void appendUtf8(std::string& out, char32_t rune) {
   }
 }
 
+size_t utf16Length(std::string_view text) {
+  size_t units = 0;
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Rune rune = decodeUtf8(text, at);
+    units += rune.rune > 0xFFFF ? 2 : 1;
+    at += rune.length > 0 ? rune.length : 1;
+  }
+  return units;
+}
+
 }  // namespace kestrum

@@ -40,4 +40,8 @@ inline size_t utf8SequenceLength(std::string_view text, size_t at) { return deco
 // written as U+FFFD.
 void appendUtf8(std::string& out, char32_t rune);
 
+// How many UTF-16 units `text` takes on Windows: two for a code point past
+// U+FFFF, one for anything else (a broken byte becomes U+FFFD).
+size_t utf16Length(std::string_view text);
+
 }  // namespace kestrum

@@ -63,10 +63,13 @@ const playingDemo = () => {
 const isDemo = (playing, demo) =>
   playing !== null && demo !== '' && (playing.raw === demo || playing.resolved === demo);
 
+// An invalid handle (-1) reads as entry index 0x7FFF, the entry mask: no
+// entity.
+const INVALID_INDEX = 0x7FFF;
 const indexOf = (handle) => {
   if (handle === undefined || handle === null) return -1;
   const index = mirv.getHandleEntryIndex(handle);
-  return typeof index === 'number' && index >= 0 ? index : -1;
+  return typeof index === 'number' && index >= 0 && index < INVALID_INDEX ? index : -1;
 };
 
 const entityAt = (index) => {

@@ -5,7 +5,10 @@
 // open its demo when another one plays, seek to the start tick paused, put
 // the camera in the player's eyes and verify him as the preview does, record
 // the stream "kestrum" into the clip's folder while the demo plays, and stop
-// at the end tick. A clip that cannot be verified is not recorded.
+// at the end tick. A clip that cannot be verified is not recorded. A demo
+// counts as loaded only once the game names it, the local player exists and
+// its tick has moved on for a while; the seek is sent again until the tick
+// is reached.
 //
 // HLAE gives scripts no way to write files, so the program follows the
 // output folder; the console lines here are for the user. Before it opens
@@ -23,7 +26,19 @@
   // How long a demo gets to load, and recording to begin after its command.
   const LOAD_DEADLINE_MS = 60000;
   const START_DEADLINE_MS = 5000;
+  // A demo counts as loaded once its tick has been advancing this long.
+  const SETTLE_MS = 500;
+  // A seek the game dropped (it may while it loads) is sent again.
+  const SEEK_AGAIN_MS = 2000;
+  // The game may name no demo, or another, for a moment while it seeks.
+  const MISMATCH_MS = 1000;
+  // How often the stop file is looked for while a clip is prepared.
+  const STOP_CHECK_MS = 500;
   const VIDEO_SETTINGS = 'afxFfmpegYuv420p';
+  // HLAE's built-in image settings, whatever the user made of afxDefault.
+  const FRAME_SETTINGS = 'afxClassic';
+  // The preview's frame handler, which must not open the console mid-take.
+  const PREVIEW = 'cs2-kestrum/preview';
   const DEMO_NOT_OPENED = 'демку не удалось открыть.';
   const NOT_STARTED = 'HLAE не начала запись.';
 
@@ -81,6 +96,9 @@
       let index = -1;
       let recorded = 0;
       let phase = null;  // what the current clip waits for
+      let mismatchSince = null;  // when the game first named another demo
+      let pathShown = false;     // the game's name of the demo, once per clip
+      let stopLooked = 0;
 
       const finish = (why) => {
         off();
@@ -94,8 +112,16 @@
         next();
       };
 
+      const showPath = () => {
+        if (pathShown) return;
+        pathShown = true;
+        mirv.message(PREFIX + 'Демка в игре: ' + text(mirv.getDemoFilePath()) + '\n');
+      };
+
       const seek = (clip) => {
-        phase = { name: 'camera', run: cameraRun(clip.start, text(clip.steamId), clip.slot, Date.now()) };
+        const now = Date.now();
+        showPath();
+        phase = { name: 'camera', run: cameraRun(clip.start, text(clip.steamId), clip.slot, now), seekAt: now };
         mirv.exec('demo_gototick ' + clip.start + '; demo_pause');
       };
 
@@ -110,13 +136,34 @@
           return;
         }
         const clip = reel.clips[index];
+        mismatchSince = null;
+        pathShown = false;
         mirv.message(PREFIX + 'Клип ' + (index + 1) + ' из ' + total + '\n');
         if (isDemo(playingDemo(), normalise(clip.demo))) {
           seek(clip);
           return;
         }
-        phase = { name: 'loading', deadline: Date.now() + LOAD_DEADLINE_MS };
+        phase = { name: 'loading', deadline: Date.now() + LOAD_DEADLINE_MS, tick: null, advancing: null };
         mirv.exec('playdemo "' + clip.demo + '"');
+      };
+
+      // Loaded: the game names the demo, the local player's entity exists,
+      // and the tick has been advancing for SETTLE_MS. A seek sent earlier
+      // may be dropped by a game still loading.
+      const loaded = (ours, now) => {
+        const tick = mirv.getDemoTick();
+        if (!ours || !mirv.getEntityFromSplitScreenPlayer(0)) {
+          phase.tick = null;
+          phase.advancing = null;
+          return false;
+        }
+        if (phase.tick === null || tick < phase.tick) {
+          phase.advancing = null;
+        } else if (tick > phase.tick && phase.advancing === null) {
+          phase.advancing = now;
+        }
+        phase.tick = tick;
+        return phase.advancing !== null && now - phase.advancing >= SETTLE_MS;
       };
 
       // Acts before any frame stage, as the preview does.
@@ -126,17 +173,34 @@
         const now = Date.now();
         const playing = playingDemo();
         const ours = isDemo(playing, normalise(clip.demo));
+        // A stop while a clip is prepared ends the reel before it records.
+        if ((phase.name === 'loading' || phase.name === 'camera') && now - stopLooked >= STOP_CHECK_MS) {
+          stopLooked = now;
+          if (fileExists(reel.stop)) {
+            phase = null;
+            finish('Запись остановлена.');
+            return;
+          }
+        }
         if (phase.name === 'loading') {
-          if (ours && mirv.getDemoTick() > 0) seek(clip);
+          if (loaded(ours, now)) seek(clip);
           else if (now > phase.deadline) skip(DEMO_NOT_OPENED);
           return;
         }
         if (!ours) {
+          if (mismatchSince === null) mismatchSince = now;
+          if (now - mismatchSince < MISMATCH_MS) return;
           // The user changed or closed the demo: no clip can be trusted now.
           if (phase.name === 'recording') mirv.exec('mirv_streams record end');
           phase = null;
           finish('Демка в CS2 сменилась, запись прервана.');
           return;
+        }
+        mismatchSince = null;
+        if (phase.name === 'camera' && Math.abs(mirv.getDemoTick() - clip.start) > TICK_TOLERANCE &&
+            now - phase.seekAt >= SEEK_AGAIN_MS) {
+          phase.seekAt = now;
+          mirv.exec('demo_gototick ' + clip.start + '; demo_pause');
         }
         if (phase.name === 'camera') {
           const step = stepCamera(phase.run, now);
@@ -180,9 +244,11 @@
       });
       events.clientFrameStageNotify.on(NAME, onFrame);
 
+      // A preview still waiting for its camera would show the console.
+      events.clientFrameStageNotify.off(PREVIEW);
       const format = reel.format === 'video'
         ? 'mirv_streams edit ' + STREAM + ' settings ' + VIDEO_SETTINGS
-        : 'mirv_streams record format tga';
+        : 'mirv_streams edit ' + STREAM + ' settings ' + FRAME_SETTINGS + '; mirv_streams record format tga';
       mirv.exec('hideconsole; mirv_streams record end; mirv_streams remove ' + STREAM +
                 '; mirv_streams add normal ' + STREAM + '; ' + format +
                 '; mirv_streams record fps ' + reel.fps);

@@ -31,7 +31,7 @@ GameControl::GameControl(std::string scriptPath, ConsoleInput input, HlaeInput h
 
 GameOutcome GameControl::openDemo(const Source& demo) {
   if (splitsConsoleLine(demo.Path)) return refused(kDemoPathUnsafe);
-  return sendToGame(demo.ID, openLine(demo.Path), "", "");
+  return sendToGame(demo.ID, openLine(demo.Path), "", "", demo.Path);
 }
 
 GameOutcome GameControl::playMoment(const Source& demo, const Moment& moment) {
@@ -40,11 +40,13 @@ GameOutcome GameControl::playMoment(const Source& demo, const Moment& moment) {
   if (moment.ObserverSlot <= 0 || !onlyDigits(steamID)) return refused(kNoPlayerToWatch);
   return sendToGame(demo.ID, seekLine(moment.PreviewTick), spectateLine(moment.ObserverSlot),
                     hlaeLine(scriptPath_, moment.PreviewTick, steamID, moment.ObserverSlot,
-                             demo.Path));
+                             demo.Path),
+                    demo.Path);
 }
 
 GameOutcome GameControl::sendToGame(const DemoID& demoId, const std::string& first,
-                                    const std::string& second, const std::string& hlae) {
+                                    const std::string& second, const std::string& hlae,
+                                    std::string_view demoPath) {
   std::unique_lock lock(game_, std::try_to_lock);
   if (!lock.owns_lock()) return refused(kGameBusy);
   if (recording_) return refused(kRecordingUnderWay);
@@ -66,8 +68,9 @@ GameOutcome GameControl::sendToGame(const DemoID& demoId, const std::string& fir
   auto window = input_(first, second, hlae, expected);
   if (!window) return {fail(std::move(window).error()), command};
   loaded_ = demoId;
+  loadedPath_ = std::string(demoPath);
   gameWindow_ = *window;
-  return {{}, std::nullopt};
+  return {{}, std::nullopt, {}};
 }
 
 GameOutcome GameControl::startRecording(const std::vector<gameFile>& files,
@@ -83,9 +86,12 @@ GameOutcome GameControl::startRecording(const std::vector<gameFile>& files,
   auto window = hlae_(line);
   if (!window) return {fail(std::move(window).error()), std::nullopt};
   recording_ = true;
+  GameOutcome started{{}, std::nullopt, std::exchange(loadedPath_, {})};
+  // The demo counts as last opened only in the window it was sent to.
+  if (*window != gameWindow_) started.lastDemo.clear();
   loaded_ = DemoID();
   gameWindow_ = *window;
-  return {{}, std::nullopt};
+  return started;
 }
 
 bool GameControl::recordingWindowStill() {

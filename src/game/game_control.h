@@ -56,6 +56,9 @@ struct gameFile {
 struct GameOutcome {
   Status status;
   std::optional<std::string> command;
+  // startRecording: the demo file the program last opened or played in
+  // this game, "" when none is known.
+  std::string lastDemo;
 };
 
 class GameControl {
@@ -77,15 +80,17 @@ class GameControl {
   // is no script route. Records demoId and the window as loaded only after
   // a successful send.
   GameOutcome sendToGame(const DemoID& demoId, const std::string& first,
-                         const std::string& second, const std::string& hlae);
+                         const std::string& second, const std::string& hlae,
+                         std::string_view demoPath = {});
 
   // Writes the files (the recording script and its reel) and types `line`
   // with HLAE loaded (refused with the console input's message without it,
   // and with kGameBusy or kRecordingUnderWay while another command or
   // recording runs). On success the game counts as recording until
   // endRecording: every other command is refused, and the demo last opened
-  // is forgotten, as the recording opens demos of its own. A failure carries
-  // no console text: a recording cannot be typed by hand.
+  // is forgotten, as the recording opens demos of its own (the outcome
+  // names it in lastDemo). A failure carries no console text: a recording
+  // cannot be typed by hand.
   GameOutcome startRecording(const std::vector<gameFile>& files, const std::string& line);
 
   // Whether the game's window is still the one the recording was started
@@ -102,6 +107,7 @@ class GameControl {
   std::mutex game_;
   bool recording_ = false;       // between startRecording and endRecording
   DemoID loaded_;                // the demo last sent successfully
+  std::string loadedPath_;       // its file, for a recording that starts in it
   WindowHandle gameWindow_ = 0;  // the window that received it
   const std::string scriptPath_;
   const ConsoleInput input_;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "game/game_input.h"
 #include "game/keyboard_input.h"
@@ -19,6 +20,9 @@ class GameDesktop {
   // The game's visible main window (front to back, the first wins), or 0.
   virtual WindowHandle findGameWindow() = 0;
   virtual bool hasHLAE(WindowHandle window) = 0;
+  // The full path HLAE's hook module was loaded from into the game behind
+  // the window, or "" (not loaded, or not known to this desktop).
+  virtual std::string hlaeModulePath(WindowHandle) { return {}; }
   virtual bool isMinimised(WindowHandle window) = 0;
   virtual void restore(WindowHandle window) = 0;
   // Asks for the foreground; whether it was given is seen by isForeground.

@@ -9,6 +9,12 @@ WindowHandle findGameWindow() { return systemGameDesktop()->findGameWindow(); }
 
 bool hasHLAE(WindowHandle window) { return systemGameDesktop()->hasHLAE(window); }
 
+std::string gameHlaeModule() {
+  auto desktop = systemGameDesktop();
+  const WindowHandle window = desktop->findGameWindow();
+  return window != 0 ? desktop->hlaeModulePath(window) : std::string();
+}
+
 Status sendKeys(WindowHandle window, const std::vector<keyboardInput>& records) {
   return sendKeysOn(*systemGameDesktop(), window, records);
 }

@@ -22,6 +22,10 @@ bool isGameWindow(WindowHandle window);
 // Whether HLAE's hook module is loaded into the game behind the window.
 bool hasHLAE(WindowHandle window);
 
+// Where the running game loaded HLAE's hook module from, or "" when no game
+// runs or HLAE is not loaded into it.
+std::string gameHlaeModule();
+
 // Plays the records into the game when its window is in front: fails with
 // "CS2 потеряла фокус. ..." when it is not, "Windows не приняла ввод ..." when
 // the system takes fewer records than given.

@@ -85,16 +85,19 @@ class X11Desktop final : public GameDesktop {
 
   // HLAE exists for Windows only; a game process that maps a module of the
   // hook's name (a Windows build under a compatibility layer) counts.
-  bool hasHLAE(WindowHandle handle) override {
+  bool hasHLAE(WindowHandle handle) override { return !hlaeModulePath(handle).empty(); }
+
+  std::string hlaeModulePath(WindowHandle handle) override {
     std::ifstream maps("/proc/" + std::to_string(processOf(handle)) + "/maps");
     std::string line;
     while (std::getline(maps, line)) {
+      // The mapped file's path is the rest of the line from its first slash.
       const size_t slash = line.rfind('/');
       if (slash != std::string::npos && equalFold(std::string_view(line).substr(slash + 1), kHookModule)) {
-        return true;
+        return line.substr(line.find('/'));
       }
     }
-    return false;
+    return {};
   }
 
   bool isMinimised(WindowHandle handle) override {

@@ -46,20 +46,22 @@ class WindowsDesktop final : public GameDesktop {
     return reinterpret_cast<WindowHandle>(foundWindow);
   }
 
-  bool hasHLAE(WindowHandle window) override {
+  bool hasHLAE(WindowHandle window) override { return !hlaeModulePath(window).empty(); }
+
+  std::string hlaeModulePath(WindowHandle window) override {
     const DWORD process = processOf(window);
-    if (process == 0) return false;
+    if (process == 0) return {};
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    if (snapshot == INVALID_HANDLE_VALUE) return {};
     MODULEENTRY32W module{};
     module.dwSize = sizeof module;
     static_assert(sizeof(MODULEENTRY32W) == 1080);
-    bool found = false;
-    for (BOOL more = Module32FirstW(snapshot, &module); more && !found; more = Module32NextW(snapshot, &module)) {
-      found = equalFold(utf8FromWide(module.szModule), kHookModule);
+    std::string path;
+    for (BOOL more = Module32FirstW(snapshot, &module); more && path.empty(); more = Module32NextW(snapshot, &module)) {
+      if (equalFold(utf8FromWide(module.szModule), kHookModule)) path = utf8FromWide(module.szExePath);
     }
     CloseHandle(snapshot);
-    return found;
+    return path;
   }
 
   bool isMinimised(WindowHandle window) override { return IsIconic(handleOf(window)); }

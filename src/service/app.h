@@ -15,7 +15,7 @@
 #include "game/game_control.h"
 #include "library/source_index.h"
 #include "service/api.h"
-#include "service/clip_recorder.h"
+#include "clips/clip_recorder.h"
 #include "service/shell.h"
 #include "storage/catalog.h"
 #include "storage/session_store.h"
@@ -83,7 +83,7 @@ struct App {
   // Game control with its lock `game`, the demo last loaded and the game
   // window it went to (game/game_control.h). Made before the listener.
   std::unique_ptr<GameControl> game;
-  // The clip recording under way or last finished (service/clip_recorder.h).
+  // The clip recording under way or last finished (clips/clip_recorder.h).
   std::unique_ptr<ClipRecorder> clips;
   std::mutex picker;           // one native dialog at a time; only ever tried
   std::shared_ptr<demoCleanup> cleanup;  // the pending cleanup plan

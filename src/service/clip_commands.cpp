@@ -1,14 +1,16 @@
 // The clip recording commands: start a recording of the session's starred
-// moments, follow it, stop it after the current clip, and choose its output
-// folder in the window.
+// moments, follow it, stop it after the current clip, choose its output
+// folder in the window, join its clip files into a reel, and show the
+// folder in the file manager.
 #include <filesystem>
 
 #include "base/path_rules.h"
+#include "base/utf8.h"
 #include "base/white_space.h"
+#include "clips/clip_plan.h"
+#include "clips/clip_recorder.h"
 #include "game/console_input.h"
 #include "game/console_lines.h"
-#include "service/clip_plan.h"
-#include "service/clip_recorder.h"
 #include "service/commands.h"
 
 namespace kestrum {
@@ -20,7 +22,16 @@ constexpr std::string_view kClipFolderUnsafe =
     "Путь к папке для клипов содержит символы, которые консоль CS2 воспринимает как команды.";
 constexpr std::string_view kBadClipOptions =
     "Частота кадров — 30, 60 или 120, формат — видео или кадры TGA, секунды — от 0 до 60.";
+constexpr std::string_view kClipPathTooLong =
+    "Путь к файлам клипа длиннее 259 знаков, которые допускает Windows: %s. Выбери папку с "
+    "путём покороче.";
 constexpr double kMostSeconds = 60;
+// The longest path Windows' classic file calls take, without the final NUL.
+constexpr size_t kLongestWindowsPath = 259;
+// What HLAE adds below a clip's folder, and the longest number a clip file
+// may get when its name is taken (" (999)").
+constexpr std::string_view kTakeTail = "\\take0000\\kestrum\\video.mp4";
+constexpr size_t kNumberedNameRoom = 6;
 
 // One clip as the page lists it.
 struct clipLine {
@@ -29,6 +40,13 @@ struct clipLine {
   int64_t Round = 0;
   std::string Player;
   std::string Reason;  // omitted when ""
+};
+
+// A recorded clip's files as the summary lists them.
+struct clipFileLine {
+  int64_t Number = 0;
+  std::string File;     // the clip file, or the folder of its frames or its kept take
+  std::string Problem;  // why no clip file was made; omitted when ""
 };
 
 clipLine lineOf(const plannedClip& clip, std::string reason = {}) {
@@ -41,6 +59,18 @@ bool isFolder(const std::string& path) {
 }
 
 bool secondsInRange(double seconds) { return seconds >= 0 && seconds <= kMostSeconds; }
+
+// The longest path a clip of the plan makes (its take's video, its clip
+// file with a number), when it is past what Windows takes.
+std::optional<std::string> tooLongPath(const std::vector<plannedClip>& plan) {
+  for (const plannedClip& clip : plan) {
+    const std::string video = clip.folder + std::string(kTakeTail);
+    const std::string file = clip.folder + ".mp4";
+    if (utf16Length(video) > kLongestWindowsPath) return video;
+    if (utf16Length(file) + kNumberedNameRoom > kLongestWindowsPath) return file;
+  }
+  return std::nullopt;
+}
 
 Result<clipOptions> optionsOf(const action& request) {
   clipOptions options;
@@ -75,6 +105,13 @@ struct Binding<clipLine> {
       field("player", &clipLine::Player),
       field("reason", &clipLine::Reason, omitEmpty));
 };
+template <>
+struct Binding<clipFileLine> {
+  static constexpr auto fields = std::make_tuple(
+      field("number", &clipFileLine::Number),
+      field("file", &clipFileLine::File),
+      field("problem", &clipFileLine::Problem, omitEmpty));
+};
 }  // namespace kestrum::json
 
 namespace kestrum {
@@ -98,6 +135,12 @@ apiResult clipProgressAnswer(App& app) {
     }
   }
   result.answer.set("failed", failed);
+  std::vector<clipFileLine> files;
+  for (size_t i = 0; i < progress.outputs.size(); ++i) {
+    const clipOutput& output = progress.outputs[i];
+    if (!output.file.empty()) files.push_back({progress.plan[i].number, output.file, output.problem});
+  }
+  result.answer.set("files", files);
   result.answer.set("folder", app.store->list().ClipFolder);
   return result;
 }
@@ -115,7 +158,14 @@ apiResult startClipRecording(App& app, const Session& session, const action& req
   std::vector<plannedClip> plan = planClips(session, *options, [&](const DemoID& id) {
     return app.sources.find(session.Folder, id);
   });
-  if (Status started = app.clips->start(*app.game, std::move(plan), *options); !started) {
+  if (auto tooLong = tooLongPath(plan)) {
+    const size_t at = kClipPathTooLong.find("%s");
+    std::string message(kClipPathTooLong.substr(0, at));
+    message += *tooLong;
+    message += kClipPathTooLong.substr(at + 2);
+    return commandFailed(std::move(message));
+  }
+  if (Status started = app.clips->start(*app.game, std::move(plan), *options, session.ID); !started) {
     apiResult refused = commandFailed(started.error());
     // Without HLAE the report is what the user can still take to an editor.
     if (started.error().message() == kRecordingNeedsHLAE) refused.answer.set("report", true);
@@ -131,6 +181,22 @@ apiResult startClipRecording(App& app, const Session& session, const action& req
 apiResult stopClipRecording(App& app) {
   app.clips->stop();
   return clipProgressAnswer(app);
+}
+
+apiResult makeClipReel(App& app, const Session& session) {
+  auto reel = app.clips->makeReel(session.ID);
+  apiResult result;
+  result.answer.set("file", reel ? *reel : std::string());
+  return withErrorOf(result, reel);
+}
+
+apiResult openClipFolder(App& app) {
+  // Only the folder the program itself recorded into: a request names none.
+  Status opened = app.clips->openOutputFolder();
+  if (!opened) return commandFailed(opened.error());
+  apiResult result;
+  result.answer.set("ok", true);
+  return result;
 }
 
 apiResult pickClipFolder(App& app) {

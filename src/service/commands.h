@@ -62,11 +62,14 @@ apiResult favoriteMoments(App& app, const Session& session, const std::vector<Mo
 apiResult exportReport(App& app, const Session& session);
 
 // Clip recording (clip_commands.cpp): the start answers as the progress
-// does; a refusal for want of HLAE carries `report` true.
+// does; a refusal for want of HLAE carries `report` true. The reel answers
+// {"file"}.
 apiResult startClipRecording(App& app, const Session& session, const action& request);
 apiResult clipProgressAnswer(App& app);
 apiResult stopClipRecording(App& app);
 apiResult pickClipFolder(App& app);
+apiResult makeClipReel(App& app, const Session& session);
+apiResult openClipFolder(App& app);
 
 // Game commands (game_commands.cpp).
 apiResult openDemoInGame(App& app, const Source& demo);

@@ -15,11 +15,13 @@ apiResult App::dispatch(const std::string& path, const action& request) {
   if (path == "/api/clips-progress") return clipProgressAnswer(*this);
   if (path == "/api/clips-stop") return stopClipRecording(*this);
   if (path == "/api/pick-clip-folder") return pickClipFolder(*this);
+  if (path == "/api/clips-open-folder") return openClipFolder(*this);
 
   auto session = store->get(request.Session);
   if (!session) return commandFailed(session.error());
   if (path == "/api/export") return exportReport(*this, *session);
   if (path == "/api/clips-start") return startClipRecording(*this, *session, request);
+  if (path == "/api/clips-reel") return makeClipReel(*this, *session);
   if (path == "/api/folder") return setFolder(*this, *session, request);
   if (path == "/api/sources") return listFolder(*this, *session);
   if (path == "/api/pick-folder") return pickFolder(*this, *session);

@@ -45,8 +45,8 @@ function record(game, clips, format, fps) {
 const SET_UP = 'hideconsole; mirv_streams record end; mirv_streams remove kestrum; ' +
   'mirv_streams add normal kestrum; mirv_streams edit kestrum settings afxFfmpegYuv420p; ' +
   'mirv_streams record fps 60';
-const SET_UP_TGA = SET_UP.replace('mirv_streams edit kestrum settings afxFfmpegYuv420p',
-                                  'mirv_streams record format tga').replace('fps 60', 'fps 120');
+const SET_UP_TGA = SET_UP.replace('afxFfmpegYuv420p', 'afxClassic; mirv_streams record format tga')
+  .replace('fps 60', 'fps 120');
 const FINISH = 'mirv_streams record fps default; mirv_streams remove kestrum';
 const seek = (tick) => `demo_gototick ${tick}; demo_pause`;
 const spectate = (slot) => `spec_mode 2; spec_player ${slot}`;
@@ -101,22 +101,106 @@ test('records a table of reels: commands, takes and the lines printed', () => {
       recorded: 1,
       warnings: ['Клип 1 не записан: демку не удалось открыть.'],
     },
+    {
+      name: 'the game names the demo in other letter case and with slashes',
+      clips: [A1, F1],
+      setUp: (game) => game.addDemo(TWO, 'd:\\DEMOS\\final.DEM', undefined),
+      commands: [SET_UP, seek(4000), spectate(2), start('01 Match One R3 alpha 2K'), END,
+                 `playdemo "${TWO}"`, seek(2000), spectate(2), start('03 Final R2 alpha 2K'), END,
+                 FINISH, 'showconsole'],
+      takes: [takeOf('01 Match One R3 alpha 2K'), takeOf('03 Final R2 alpha 2K')],
+      recorded: 2,
+      messages: ['Демка в игре: d:\\DEMOS\\final.DEM'],
+    },
+    {
+      name: 'a demo whose player and tick come late is sought only once it plays',
+      clips: [F1],
+      setUp: (game) => game.addDemo(TWO, 'D:/Demos/Final.dem', undefined, { localFrames: 40, tickFrames: 120 }),
+      commands: [SET_UP, `playdemo "${TWO}"`, seek(2000), spectate(2), start('03 Final R2 alpha 2K'), END,
+                 FINISH, 'showconsole'],
+      takes: [takeOf('03 Final R2 alpha 2K')],
+      recorded: 1,
+    },
+    {
+      name: 'a seek the game dropped is sent again',
+      clips: [A1],
+      setUp: (game) => { game.dropSeeks = 1; },
+      commands: [SET_UP, seek(4000), seek(4000), spectate(2), start('01 Match One R3 alpha 2K'), END,
+                 FINISH, 'showconsole'],
+      takes: [takeOf('01 Match One R3 alpha 2K')],
+      recorded: 1,
+    },
   ];
-  for (const c of cases) {
-    const game = studio();
-    if (c.setUp) c.setUp(game);
-    record(game, c.clips);
-    game.run(120000);
-    assert.deepEqual(game.exec, c.commands, c.name);
-    assert.deepEqual(recordedOf(game), c.takes.map((take) => [take, '60']), c.name);
-    const last = game.messages.at(-1);
-    assert.equal(last, `[Kestrum] Запись закончена. Записано клипов: ${c.recorded} из ${c.clips.length}\n`, c.name);
-    for (const message of c.messages || []) assert.ok(game.messages.includes(`[Kestrum] ${message}\n`), c.name);
-    assert.deepEqual(game.warnings, (c.warnings || []).map((w) => `[Kestrum] ${w}\n`), c.name);
-    assert.equal(game.recording, false, c.name);
-    assert.equal(game.handlers.size, 0, c.name);
-    assert.equal(game.streams.size, 0, c.name);
+  // The game runs console commands a few frames late, or at once.
+  for (const delay of [3, 0]) {
+    for (const c of cases) {
+      const name = `${c.name} (commands ${delay} frames late)`;
+      const game = studio();
+      game.commandDelay = delay;
+      if (c.setUp) c.setUp(game);
+      record(game, c.clips);
+      game.run(120000);
+      assert.deepEqual(game.exec, c.commands, name);
+      assert.deepEqual(recordedOf(game), c.takes.map((take) => [take, '60']), name);
+      const last = game.messages.at(-1);
+      assert.equal(last, `[Kestrum] Запись закончена. Записано клипов: ${c.recorded} из ${c.clips.length}\n`, name);
+      for (const message of c.messages || []) assert.ok(game.messages.includes(`[Kestrum] ${message}\n`), name);
+      assert.deepEqual(game.warnings, (c.warnings || []).map((w) => `[Kestrum] ${w}\n`), name);
+      assert.equal(game.recording, false, name);
+      assert.equal(game.handlers.size, 0, name);
+      assert.equal(game.streams.size, 0, name);
+      for (const take of game.takes) assert.deepEqual(take.files, ['audio.wav', 'kestrum\\video.mp4'], name);
+    }
   }
+});
+
+test('a stop while the next demo loads ends the reel before anything more is recorded', () => {
+  const game = studio();
+  game.addDemo(TWO, 'D:/Demos/Final.dem', undefined, { loadFrames: 3000 });
+  record(game, [A1, F1]);
+  game.run(20000);
+  assert.equal(game.exec.at(-1), `playdemo "${TWO}"`);
+  game.files.add(STOP);
+  game.run(1000);
+  assert.equal(game.messages.at(-1), '[Kestrum] Запись остановлена. Записано клипов: 1 из 2\n');
+  game.run(120000);
+  assert.deepEqual(recordedOf(game), [[takeOf('01 Match One R3 alpha 2K'), '60']]);
+  assert.equal(game.handlers.size, 0);
+});
+
+test('the game naming no demo for a moment does not end the recording', () => {
+  const game = studio();
+  record(game, [A1]);
+  game.run(1500);
+  assert.equal(game.recording, true);
+  game.playing = false;
+  game.run(500);
+  game.playing = true;
+  game.run(20000);
+  assert.equal(game.messages.at(-1), '[Kestrum] Запись закончена. Записано клипов: 1 из 1\n');
+});
+
+test("starting a recording switches off a preview's frame handler", () => {
+  const game = studio();
+  game.handlers.set('cs2-kestrum/preview', () => game.exec.push('showconsole'));
+  record(game, [A1]);
+  assert.equal(game.handlers.has('cs2-kestrum/preview'), false);
+});
+
+test('an invalid handle (entry 0x7FFF) is no entity: the camera is put in the eyes', () => {
+  const game = studio();
+  game.observed = 0;  // the pawn's target handle is -1
+  record(game, [A1]);
+  game.run(20000);
+  assert.deepEqual(recordedOf(game), [[takeOf('01 Match One R3 alpha 2K'), '60']]);
+});
+
+test('without FFmpeg a take holds only the sound', () => {
+  const game = studio();
+  game.ffmpeg = false;
+  record(game, [A1]);
+  game.run(20000);
+  assert.deepEqual(game.takes.map((take) => take.files), [['audio.wav']]);
 });
 
 test('a clip is recorded from its verified start tick to its end tick', () => {
@@ -134,7 +218,9 @@ test('frames and format: TGA at 120 frames a second', () => {
   game.run(20000);
   assert.equal(game.exec[0], SET_UP_TGA);
   assert.deepEqual(recordedOf(game), [[takeOf('01 Match One R3 alpha 2K'), '120']]);
-  assert.equal(game.streamSettings.size, 0);
+  // HLAE's own image settings, not the user's afxDefault.
+  assert.deepEqual([...game.streamSettings], [['kestrum', 'afxClassic']]);
+  assert.deepEqual(game.takes[0].files, ['audio.wav', 'kestrum\\00000.tga']);
 });
 
 test('a camera that never verifies leaves its clip out with the reason, and the reel goes on', () => {
@@ -173,13 +259,15 @@ test('a stop while a clip is prepared leaves that clip unrecorded', () => {
   assert.equal(game.handlers.size, 0);
 });
 
-test('a demo changed by the user ends the recording at once', () => {
+test('a demo changed by the user ends the recording a second later', () => {
   const game = studio();
   record(game, [A1, B1]);
   game.run(1500);
   assert.equal(game.recording, true);
   game.demoPath = 'replays/other.dem';
   game.resolved = 'C:\\Games\\CS2\\game\\csgo\\replays\\other.dem';
+  game.run(500);
+  assert.equal(game.recording, true);
   game.run(1000);
   assert.equal(game.recording, false);
   assert.equal(game.messages.at(-1),

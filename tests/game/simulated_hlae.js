@@ -2,10 +2,16 @@
 // and pause state, entities, the console commands the scripts run, demo
 // loading and HLAE's recording streams. The simulation keeps what the real
 // one does and a script may trip over: console commands run a few frames
-// after mirv.exec, argV past the last argument gives "", resolveGamePath
-// gives null when it cannot resolve, names may be null, older HLAE versions
-// lack functions, a demo takes frames to load, and recordStart / recordEnd
-// fire inside the commands that start and end a recording.
+// after mirv.exec (or at once, the other mode a game may be in), argV past
+// the last argument gives "", resolveGamePath gives null when it cannot
+// resolve, names may be null, older HLAE versions lack functions, an
+// invalid entity handle reads as entry index 0x7FFF, a demo takes frames to
+// load (the game names it before its local player exists and before its
+// tick moves, and drops a seek meanwhile), the game may name the demo in
+// other letter case and with '/', and recordStart / recordEnd fire inside
+// the commands that start and end a recording. A take holds the game's
+// sound ("audio.wav") and the stream's video only when FFmpeg is there; a
+// take is made even without a stream.
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -19,6 +25,7 @@ const PAWN_BASE = 100;          // pawn of slot s is PAWN_BASE + s
 const FIXED = 1;                // observer modes of the game
 const IN_EYE = 2;
 const ROAMING = 4;
+const INVALID_ENTRY = 0x7FFF;   // the entry index of the invalid handle -1
 
 // What each HLAE version lacks of what the script uses, from the "Since
 // HLAE" notes of HLAE's script interface.
@@ -65,7 +72,13 @@ class Game {
     this.recordName = '';
     this.recording = false;
     this.recordStarts = true;   // mirv_streams record start succeeds
-    this.takes = [];            // {folder, startTick, endTick}
+    this.takes = [];            // {folder, startTick, endTick, files}
+    this.ffmpeg = true;         // FFmpeg where HLAE looks for it
+    this.recordFormat = 'tga';  // mirv_streams record format
+    this.commandDelay = COMMAND_DELAY_FRAMES;
+    this.localAt = 0;           // the frame from which the local player exists
+    this.frozenUntil = 0;       // the frame from which a loaded demo's tick moves
+    this.dropSeeks = 0;         // seeks the game drops (besides those while loading)
     this.fps = 'default';
     this.streamSettings = new Map();
     const lacks = new Map(HLAE_VERSIONS).get(version);
@@ -86,8 +99,10 @@ class Game {
 
   // A demo playdemo can open: as the game then names it, resolved by HLAE,
   // loaded after some frames, or never (fails).
-  addDemo(path, demoPath, resolved, { loadFrames = 30, fails = false } = {}) {
-    this.demos.set(path, { demoPath, resolved, loadFrames, fails });
+  // localFrames and tickFrames: how long after loading the local player
+  // appears and the tick starts to move.
+  addDemo(path, demoPath, resolved, { loadFrames = 30, fails = false, localFrames = 0, tickFrames = 0 } = {}) {
+    this.demos.set(path, { demoPath, resolved, loadFrames, fails, localFrames, tickFrames });
   }
 
   load(text = this.constructor.source, filename = this.constructor.filename) {
@@ -109,7 +124,7 @@ class Game {
   run(ms, stages = [0, 5, 12, 13], afterOnly = false) {
     for (let t = 0; t < ms; t += FRAME_MS) {
       if (this.loading && this.loading[0] <= this.frame) this.finishLoading();
-      if (this.advancing && this.playing && !this.paused) this.tick += 1;
+      if (this.advancing && this.playing && !this.paused && this.frame >= this.frozenUntil) this.tick += 1;
       const due = this.queue.filter(([frame]) => frame <= this.frame);
       this.queue = this.queue.filter(([frame]) => frame > this.frame);
       for (const [, command] of due) this.runCommand(command);
@@ -125,6 +140,7 @@ class Game {
 
   entity(index) {
     if (index === LOCAL_SLOT) {
+      if (this.frame < this.localAt) return null;
       return this.controller({ name: 'GOTV', steamId: 0n }, LOCAL_SLOT);
     }
     if (index === PAWN_BASE + LOCAL_SLOT) {
@@ -167,7 +183,7 @@ class Game {
       getDemoTick: () => game.tick,
       getEntityFromSplitScreenPlayer: (slot) => (slot === 0 ? game.entity(LOCAL_SLOT) : null),
       getEntityFromIndex: (index) => game.entity(index),
-      getHandleEntryIndex: (handle) => handle,
+      getHandleEntryIndex: (handle) => (handle === -1 ? INVALID_ENTRY : handle),
       exec: (line) => game.onExec(line),
       message: (text) => game.messages.push(text),
       warning: (text) => game.warnings.push(text),
@@ -217,7 +233,8 @@ class Game {
     const [, demo] = this.loading;
     this.loading = null;
     Object.assign(this, { playing: true, demoPath: demo.demoPath, resolved: demo.resolved,
-                          tick: 1, paused: false });
+                          tick: 1, paused: false, localAt: this.frame + demo.localFrames,
+                          frozenUntil: this.frame + demo.tickFrames });
   }
 
   // HLAE's streams, as far as the scripts use them: the take folder is the
@@ -229,15 +246,31 @@ class Game {
     else if (what === 'edit' && value === 'settings') this.streamSettings.set(sub, args[4]);
     else if (what === 'record' && sub === 'name') this.recordName = value;
     else if (what === 'record' && sub === 'fps') this.fps = value;
+    else if (what === 'record' && sub === 'format') this.recordFormat = value;
     else if (what === 'record' && sub === 'start') {
       if (this.recording) this.endRecording();
-      if (!this.recordStarts || this.streams.size === 0) return;
+      if (!this.recordStarts) return;
       const taken = this.takes.filter((take) => take.name === this.recordName).length;
       const folder = this.recordName.replace(/\//g, '\\') + '\\take' + String(taken).padStart(4, '0');
       this.recording = true;
-      this.takes.push({ name: this.recordName, folder, startTick: this.tick, fps: this.fps });
+      this.takes.push({ name: this.recordName, folder, startTick: this.tick, fps: this.fps, files: this.takeFiles() });
       this.fire('recordStart', { takeFolder: folder });
     } else if (what === 'record' && sub === 'end') this.endRecording();
+  }
+
+  // What HLAE writes into a take: the sound always (startMovieWav is on by
+  // default), each stream's pictures only when they can be written.
+  takeFiles() {
+    const files = ['audio.wav'];
+    for (const stream of this.streams) {
+      const settings = this.streamSettings.get(stream) || 'afxDefault';
+      if (settings.startsWith('afxFfmpeg')) {
+        if (this.ffmpeg) files.push(stream + '\\video.mp4');
+      } else {
+        files.push(stream + '\\00000.' + this.recordFormat);
+      }
+    }
+    return files;
   }
 
   endRecording() {
@@ -250,7 +283,8 @@ class Game {
   onExec(line) {
     this.exec.push(line);
     for (const command of line.split(';')) {
-      this.queue.push([this.frame + COMMAND_DELAY_FRAMES, command.trim()]);
+      if (this.commandDelay === 0) this.runCommand(command.trim());
+      else this.queue.push([this.frame + this.commandDelay, command.trim()]);
     }
   }
 
@@ -265,7 +299,10 @@ class Game {
       this.recording && this.endRecording();
       this.loading = demo && !demo.fails ? [this.frame + demo.loadFrames, demo] : null;
     }
-    if (name === 'demo_gototick') this.tick = number + this.settle;
+    const loading = this.frame < this.localAt || this.frame < this.frozenUntil;
+    if (name === 'demo_gototick' && (loading || this.dropSeeks > 0)) {
+      if (!loading) this.dropSeeks -= 1;
+    } else if (name === 'demo_gototick') this.tick = number + this.settle;
     else if (name === 'demo_pause' && this.pauseFollows) this.paused = true;
     else if (name === 'demo_resume') this.paused = false;
     else if (name === 'spec_player' && this.cameraFollows) this.observed = number;

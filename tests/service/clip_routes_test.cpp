@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -51,6 +52,9 @@ class ClipRoutesTest : public ::testing::Test {
   std::vector<std::string> typed;
   bool hlae = true;
   WindowHandle window = 0x42;
+  std::string hook;                  // where the game loaded HLAE's hook module from
+  std::function<void()> whileTyped;  // what HLAE does as the line is typed
+  std::vector<std::string> opened;   // folders shown in the file manager
 
   void SetUp() override {
     writeFile(demos / "match.dem", "recorded");
@@ -69,6 +73,7 @@ class ClipRoutesTest : public ::testing::Test {
           std::lock_guard lock(mu);
           if (!hlae) return fail(std::string(kRecordingNeedsHLAE));
           typed.push_back(line);
+          if (whileTyped) whileTyped();
           return WindowHandle{0x42};
         },
         [this] {
@@ -77,7 +82,19 @@ class ClipRoutesTest : public ::testing::Test {
         });
     app().clips = std::make_unique<ClipRecorder>(
         fs::absolute(data.path()).string(),
-        clipTiming{.quiet = 200ms, .perClip = 1500ms, .perDemo = 1500ms, .afterStop = 300ms}, 20ms);
+        clipTiming{.quiet = 200ms, .perClip = 1500ms, .perDemo = 1500ms, .noVideo = 600ms, .overrun = 5s},
+        20ms,
+        clipTools{.hookModule = [this] {
+                    std::lock_guard lock(mu);
+                    return hook;
+                  },
+                  // No FFmpeg here: a video's clip file fails and its take stays.
+                  .ffmpeg = (demos / "no-ffmpeg").string(),
+                  .openFolder = [this](const std::string& folder) -> Status {
+                    std::lock_guard lock(mu);
+                    opened.push_back(folder);
+                    return {};
+                  }});
     auto made = app().store->change("", [&](Session& s, sessionData&) {
       s.Folder = demos.string();
       for (auto [name, moment] : {std::pair{"match.dem", momentOf("m-3", 3, 6400)},
@@ -117,10 +134,13 @@ class ClipRoutesTest : public ::testing::Test {
 
   Answer progress() { return post("/api/clips-progress", "{}"); }
 
-  // What HLAE makes when the clip's recording starts, and the file growing.
-  void record(const std::string& clip, std::string_view bytes = "frames") {
-    fs::create_directories(clips / clip / "take0000" / "kestrum");
-    writeFile(clips / clip / "take0000" / "kestrum" / "video.mp4", bytes);
+  // What HLAE makes when the clip's recording starts: the sound, and the
+  // stream's file unless `bytes` is empty.
+  void record(const std::string& clip, std::string_view bytes = "frames",
+              std::string_view file = "video.mp4") {
+    const fs::path take = clips / clip / "take0000";
+    writeFile(take / "audio.wav", "RIFF");
+    if (!bytes.empty()) writeFile(take / "kestrum" / file, bytes);
   }
 
   // Waits until the progress answer contains `text`.
@@ -166,12 +186,15 @@ TEST_F(ClipRoutesTest, RecordsInTheReportsOrderAndFollowsTheFolder) {
                                                  idOf("match.dem") + R"("})");
   EXPECT_EQ(play, (Answer{400, "{\"error\":\"Идёт запись клипов. Дождись её конца или нажми «Стоп».\"}\n"}));
 
-  record(std::string(kFirst));
+  record(std::string(kFirst), "frames", "00000.tga");
   waitFor(R"("recorded":1)");
-  EXPECT_NE(readFile(clips / kFirst / (std::string(kFirst) + ".txt")).find("Раунд 2 · alpha (CT) · 2K"),
+  // The text goes beside the clip; the frames stay in their take.
+  const std::string text = waitFor(R"("files":[{"number":1,)");
+  EXPECT_NE(text.find(R"("file":)" + folderJSON(clips / kFirst / "take0000") + "}"), std::string::npos) << text;
+  EXPECT_NE(readFile(clips / (std::string(kFirst) + ".txt")).find("Раунд 2 · alpha (CT) · 2K"),
             std::string::npos);
   // The second clip is left out by the script: the third's take shows it.
-  record(std::string(kThird));
+  record(std::string(kThird), "frames", "00000.tga");
   const std::string done = waitFor(R"("running":false)");
   EXPECT_NE(done.find(R"("recorded":2)"), std::string::npos) << done;
   EXPECT_NE(done.find(R"("failed":[{"number":2,"demo":"match.dem","round":3,"player":"alpha","reason":"камеру не удалось проверить"}])"),
@@ -215,6 +238,14 @@ TEST_F(ClipRoutesTest, RefusesFoldersTheConsoleWouldSplitAndBadOptions) {
     const Answer answer = post("/api/clips-start", R"({"session":")" + session + R"(","folder":)" + folder + "}");
     EXPECT_EQ(answer, (Answer{400, "{\"error\":\"" + message + "\"}\n"})) << folder;
   }
+  // Windows takes 259 units of path: the take's video below the clip
+  // folder must fit.
+  const fs::path deep = clips / std::string(200, 'd');
+  fs::create_directories(deep);
+  const Answer tooLong = post("/api/clips-start", R"({"session":")" + session + R"(","folder":)" + folderJSON(deep) + "}");
+  EXPECT_EQ(tooLong.first, 400);
+  EXPECT_NE(tooLong.second.find("длиннее 259 знаков"), std::string::npos) << tooLong.second;
+  EXPECT_NE(tooLong.second.find("take0000"), std::string::npos) << tooLong.second;
   std::lock_guard lock(mu);
   EXPECT_TRUE(typed.empty());
 }
@@ -230,7 +261,63 @@ TEST_F(ClipRoutesTest, StopEndsAfterTheClipBeingRecorded) {
   EXPECT_NE(done.find(R"("recorded":1)"), std::string::npos) << done;
   EXPECT_NE(done.find(R"({"number":2,"demo":"match.dem","round":3,"player":"alpha","reason":"запись остановлена"},{"number":3,"demo":"match.dem","round":7,"player":"alpha","reason":"запись остановлена"})"),
             std::string::npos) << done;
+  // The script may still be on its way to the next clip: the stop file
+  // stays until the next recording starts.
+  EXPECT_TRUE(fs::exists(data / "clips-stop"));
+  ASSERT_EQ(start().first, 200);
   EXPECT_FALSE(fs::exists(data / "clips-stop"));
+}
+
+TEST_F(ClipRoutesTest, ATakeWithOnlyTheSoundFailsWithTheReason) {
+  ASSERT_EQ(start().first, 200);
+  record(std::string(kFirst), "");
+  const std::string done = waitFor(R"({"number":1,"demo":"final.dem","round":2,"player":"alpha","reason":)");
+  EXPECT_NE(done.find(R"("reason":"HLAE не записала видео: нет FFmpeg, или запись перехватывает оверлей."})"),
+            std::string::npos) << done;
+  EXPECT_TRUE(fs::exists(clips / kFirst / "take0000" / "audio.wav"));
+}
+
+TEST_F(ClipRoutesTest, ATakeMadeWhileTheLineIsTypedCounts) {
+  whileTyped = [this] { record(std::string(kFirst), "", "00000.tga"); };
+  ASSERT_EQ(start(R"(,"format":"tga")").first, 200);
+  whileTyped = nullptr;
+  record(std::string(kFirst), "frames", "00000.tga");
+  const std::string done = waitFor(R"("recorded":1)");
+  EXPECT_NE(done.find(R"("capturing":false)"), std::string::npos) << done;
+}
+
+TEST_F(ClipRoutesTest, AVideoWithoutTheFfmpegHlaeUsesIsRefusedBeforeTyping) {
+  const fs::path hlaeFolder = data / "HLAE";
+  fs::create_directories(hlaeFolder / "x64");
+  {
+    std::lock_guard lock(mu);
+    hook = (hlaeFolder / "x64" / "AfxHookSource2.dll").string();
+  }
+  const Answer refused = start();
+  EXPECT_EQ(refused.first, 400);
+  EXPECT_NE(refused.second.find("Для «Видео» HLAE нужен FFmpeg"), std::string::npos) << refused.second;
+  // The path named is HLAE's own: the folder above its x64 folder.
+  std::string expected;
+  json::appendString(expected, (hlaeFolder / "ffmpeg" / "bin" / "ffmpeg.exe").string());
+  EXPECT_NE(refused.second.find(expected.substr(1, expected.size() - 2)), std::string::npos) << refused.second;
+  EXPECT_EQ(start(R"(,"format":"tga")").first, 200) << "frames need no FFmpeg";
+  std::lock_guard lock(mu);
+  EXPECT_EQ(typed.size(), 1u);
+}
+
+TEST_F(ClipRoutesTest, TheFolderOpensAndAReelNeedsClipFiles) {
+  EXPECT_EQ(post("/api/clips-open-folder", "{}"), (Answer{400, "{\"error\":\"Сначала запиши клипы.\"}\n"}));
+  ASSERT_EQ(start(R"(,"format":"tga")").first, 200);
+  EXPECT_EQ(post("/api/clips-open-folder", "{}").first, 200);
+  {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(opened, std::vector<std::string>{clips.string()});
+  }
+  record(std::string(kFirst), "frames", "00000.tga");
+  waitFor(R"("recorded":1)");
+  // Frames make no clip file to join.
+  const Answer reel = post("/api/clips-reel", R"({"session":")" + session + R"("})");
+  EXPECT_EQ(reel.first, 400);
 }
 
 TEST_F(ClipRoutesTest, AnotherGameWindowFailsTheRest) {

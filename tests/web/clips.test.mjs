@@ -7,6 +7,7 @@
 
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
@@ -45,6 +46,33 @@ function recordTake(output, clip) {
   const stream = path.join(output, clip, "take0000", "kestrum");
   fs.mkdirSync(stream, { recursive: true });
   fs.writeFileSync(path.join(stream, "video.mp4"), "frames");
+}
+
+// A take as a real HLAE leaves it: a video made by FFmpeg and the sound.
+function recordVideoTake(output, clip, seconds) {
+  const take = path.join(output, clip, "take0000");
+  fs.mkdirSync(path.join(take, "kestrum"), { recursive: true });
+  const ffmpeg = (...args) => execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", ...args]);
+  ffmpeg("-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", String(seconds), "-c:v", "libx264",
+         "-pix_fmt", "yuv420p", path.join(take, "kestrum", "video.mp4"));
+  ffmpeg("-f", "lavfi", "-i", "sine=frequency=440", "-t", String(seconds), path.join(take, "audio.wav"));
+}
+
+// A stand-in xdg-open first on PATH that notes the folder it was asked to open.
+function fileManagerStandIn() {
+  const folder = scratch("opener");
+  const log = path.join(folder, "opened");
+  fs.writeFileSync(path.join(folder, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  return { path: `${folder}:${process.env.PATH}`, opened: () => (fs.existsSync(log) ? fs.readFileSync(log, "utf8") : "") };
+}
+
+function hasFfmpeg() {
+  try {
+    execFileSync("ffmpeg", ["-version"], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 function reelOf(dataDir) {
@@ -125,21 +153,90 @@ describe("clips", () => {
           await waitForText(page, "#clips-progress", `Запись 1 из 2 · a · раунд ${round} · ${player}`);
           await screenshot(page, "21-clips-recording");
 
-          // The first clip's take appears; "Стоп" ends the recording after it.
+          // The first clip's take appears; "Стоп" ends the recording after it,
+          // once the script can no longer be loading the second demo.
           recordTake(output, clips[0]);
           const stopped = page.waitForResponse((response) => response.url().endsWith("/api/clips-stop"));
           await page.click("#clips-stop");
           assert.equal((await (await stopped).json()).stopping, true);
-          await waitForText(page, "#clips-progress", "Записано клипов: 1 из 2");
+          await page.waitForFunction(() => document.querySelector("#clips-progress").textContent === "Записано клипов: 1 из 2",
+            null, { timeout: 150000 });
           const left = await page.textContent("#clips-failed");
           assert.match(left, /^Клип 2 · b · раунд \d+ · .+ — запись остановлена$/);
-          assert.ok(fs.existsSync(path.join(output, clips[0], clips[0] + ".txt")));
+          // Frames keep their take; the text goes beside it.
+          assert.equal(await page.textContent("#clips-files"), "Клип 1 · take0000");
+          assert.ok(fs.existsSync(path.join(output, clips[0] + ".txt")));
+          assert.equal(await page.isVisible("#clips-reel"), false, "frames make no reel");
           await screenshot(page, "22-clips-summary");
 
           const sessions = JSON.parse(fs.readFileSync(path.join(dataDir, "sessions.json"), "utf8"));
           assert.equal(sessions.clipFolder, output);
         },
         { dataDir, env: { DISPLAY: display.name } },
+      );
+    } finally {
+      await game?.stop();
+      display.stop();
+    }
+  });
+
+  test("video: one file per clip, the folder opened, the reel", { skip: missing || !hasFfmpeg() }, async () => {
+    const display = await startDisplay();
+    const dataDir = scratch("data");
+    const output = scratch("clips");
+    const opener = fileManagerStandIn();
+    const gameFolder = scratch("game");
+    let game;
+    try {
+      await withPage(
+        async (page, program) => {
+          await starredSession(page, program);
+          game = await startGame(display, path.join(gameFolder, "keys"), { hlae: true });
+          await openDialog(page, output);
+          // The format's first choice is shown whole.
+          const [width, needed] = await page.$eval("#clips-format", (select) => {
+            const context = document.createElement("canvas").getContext("2d");
+            context.font = getComputedStyle(select).font;
+            return [select.clientWidth, context.measureText(select.options[0].text).width];
+          });
+          assert.ok(width > needed + 24, `the format list is ${width} px for ${needed} px of text`);
+
+          // HLAE here has no FFmpeg: refused before anything is typed.
+          await page.click("#clips-start");
+          await page.waitForFunction(() => document.querySelector("#clips-note").textContent.startsWith("Для «Видео» HLAE нужен FFmpeg"));
+          assert.deepEqual(game.typed(), []);
+          fs.mkdirSync(path.join(gameFolder, "ffmpeg", "bin"), { recursive: true });
+          fs.writeFileSync(path.join(gameFolder, "ffmpeg", "bin", "ffmpeg.exe"), "MZ");
+
+          await page.click("#clips-start");
+          await page.waitForFunction(() => document.querySelector("#clips-progress").textContent.startsWith("Запись 1 из 2"), null, {
+            timeout: 30000,
+          });
+          const clips = reelOf(dataDir).clips.map((clip) => path.basename(clip.folder));
+          recordVideoTake(output, clips[0], 1);
+          recordVideoTake(output, clips[1], 2);
+          await page.waitForFunction(() => document.querySelector("#clips-progress").textContent === "Записано клипов: 2 из 2",
+            null, { timeout: 120000 });
+          assert.equal(await page.textContent("#clips-files"), `Клип 1 · ${clips[0]}.mp4Клип 2 · ${clips[1]}.mp4`);
+          for (const clip of clips) {
+            assert.ok(fs.existsSync(path.join(output, clip + ".mp4")));
+            assert.ok(fs.existsSync(path.join(output, clip + ".txt")));
+            assert.equal(fs.existsSync(path.join(output, clip)), false, "the take is gone once its file is checked");
+          }
+
+          await page.click("#clips-folder-open");
+          await page.waitForFunction(() => true);
+          for (let waited = 0; opener.opened() === "" && waited < 10000; waited += 100) {
+            await new Promise((resolve) => setTimeout(resolve, 100));
+          }
+          assert.equal(opener.opened(), output + "\n");
+
+          await page.click("#clips-reel");
+          await waitForText(page, "#clips-progress", "Ролик готов: Сессия 0001 — ролик.mp4");
+          assert.ok(fs.existsSync(path.join(output, "Сессия 0001 — ролик.mp4")));
+          await screenshot(page, "23-clips-files-and-reel");
+        },
+        { dataDir, env: { DISPLAY: display.name, PATH: opener.path } },
       );
     } finally {
       await game?.stop();

@@ -42,12 +42,14 @@ export async function startDisplay() {
 // The stand-in game on `display`, once its window is shown. typed() reads
 // what it received so far as a list: "[console]" for the console key, and
 // each line typed up to its Enter; typedAtLeast(count) waits for count of them.
-// With `hlae` the game maps a file named like HLAE's hook module.
+// With `hlae` the game maps a file named like HLAE's hook module, in an
+// "x64" folder of the log's folder as HLAE keeps it.
 export async function startGame(display, logPath, { hlae = false } = {}) {
   fs.rmSync(logPath, { force: true });
   const args = [logPath];
   if (hlae) {
-    const module = path.join(path.dirname(logPath), "AfxHookSource2.dll");
+    const module = path.join(path.dirname(logPath), "x64", "AfxHookSource2.dll");
+    fs.mkdirSync(path.dirname(module), { recursive: true });
     fs.writeFileSync(module, "MZ stand-in");
     args.push(module);
   }

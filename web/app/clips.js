@@ -1,6 +1,7 @@
 // Recording the starred moments as clips: the dialog with its options, the
 // progress line while the program follows the recording, "Стоп", and the
-// summary with the clips that were not recorded and why.
+// summary: the clips that were not recorded and why, the files made, the
+// output folder in the file manager and the reel of the clip files.
 
 import { api } from "./api.js";
 import { $, element, messageOf, openModal, withoutDem } from "./dom.js";
@@ -32,6 +33,22 @@ function clipText(clip) {
   return `${withoutDem(clip.demo)} · раунд ${clip.round} · ${clip.player}`;
 }
 
+// The last part of a path of either system.
+function fileName(path) {
+  return path.split(/[\\/]/).pop();
+}
+
+function showFiles(answer) {
+  const files = answer.running ? [] : answer.files || [];
+  const items = files.map((clip) => element("li", "",
+    `Клип ${clip.number} · ${fileName(clip.file)}` + (clip.problem ? ` — ${clip.problem}` : "")));
+  $("clips-files").replaceChildren(...items);
+  $("clips-files").hidden = items.length === 0;
+  $("clips-folder-open").hidden = answer.running || !answer.total;
+  // Only clip files join into a reel: frames and kept takes do not.
+  $("clips-reel").hidden = answer.running || !files.some((clip) => !clip.problem && /\.mp4$/i.test(clip.file));
+}
+
 // Draws an answer of clips-progress: the line under way, or the summary.
 function showProgress(answer) {
   const line = $("clips-progress");
@@ -41,7 +58,9 @@ function showProgress(answer) {
   if (answer.running) {
     showForm(false);
     const current = answer.current;
-    line.textContent = current ? `Запись ${current.number} из ${answer.total} · ${clipText(current)}` : "Запись…";
+    line.textContent = current
+      ? `Запись ${current.number} из ${answer.total} · ${clipText(current)}`
+      : "Собираю файлы клипов…";
     $("clips-stop").hidden = false;
     $("clips-stop").disabled = answer.stopping;
     note(answer.stopping ? "Запись остановится после текущего клипа." : "Не трогай CS2, пока идёт запись.");
@@ -55,6 +74,7 @@ function showProgress(answer) {
     element("li", "", `Клип ${clip.number} · ${clipText(clip)} — ${clip.reason}`));
   failed.replaceChildren(...items);
   failed.hidden = items.length === 0;
+  showFiles(answer);
 }
 
 async function poll() {
@@ -80,6 +100,9 @@ async function openClips() {
   $("clips-failed").hidden = true;
   $("clips-report").hidden = true;
   $("clips-stop").hidden = true;
+  $("clips-files").hidden = true;
+  $("clips-folder-open").hidden = true;
+  $("clips-reel").hidden = true;
   showForm(true);
   note("Каждый момент со звездой — отдельный клип от лица игрока. Нужна CS2 с HLAE.");
   openModal($("clips-dialog"));
@@ -89,6 +112,8 @@ async function openClips() {
     if (answer.running) {
       showProgress(answer);
       follow();
+    } else if (answer.total) {
+      showProgress(answer);
     }
   } catch (error) {
     note(messageOf(error), true);
@@ -132,6 +157,30 @@ async function stopClips() {
   }
 }
 
+async function openClipFolder() {
+  try {
+    await api("clips-open-folder", {});
+  } catch (error) {
+    note(messageOf(error), true);
+  }
+}
+
+async function makeReel() {
+  const button = $("clips-reel");
+  button.disabled = true;
+  $("clips-progress").hidden = false;
+  $("clips-progress").textContent = "Собираю ролик…";
+  try {
+    const answer = await api("clips-reel", { session: session.id });
+    $("clips-progress").textContent = `Ролик готов: ${fileName(answer.file)}`;
+  } catch (error) {
+    $("clips-progress").textContent = "Ролик не собран.";
+    note(messageOf(error), true);
+  } finally {
+    button.disabled = false;
+  }
+}
+
 async function pickClipFolder() {
   try {
     const answer = await api("pick-clip-folder", {});
@@ -146,6 +195,8 @@ export function wireClips() {
   $("clips-start").addEventListener("click", startClips);
   $("clips-stop").addEventListener("click", stopClips);
   $("clips-pick").addEventListener("click", pickClipFolder);
+  $("clips-folder-open").addEventListener("click", openClipFolder);
+  $("clips-reel").addEventListener("click", makeReel);
   $("clips-close").addEventListener("click", () => $("clips-dialog").close());
   $("clips-report").addEventListener("click", () => {
     $("clips-dialog").close();

@@ -10,7 +10,7 @@
 
 #include "analysis/records.h"
 #include "base/error.h"
-#include "game/clip_reel.h"
+#include "clips/clip_reel.h"
 #include "storage/session_store.h"
 
 namespace kestrum {
@@ -20,6 +20,9 @@ inline constexpr std::string_view kClipCameraUnverified = "камеру не у�
 inline constexpr std::string_view kClipDemoNotOpened = "демку не удалось открыть";
 inline constexpr std::string_view kClipWindowChanged = "окно игры сменилось";
 inline constexpr std::string_view kClipStopped = "запись остановлена";
+inline constexpr std::string_view kClipNoVideo =
+    "HLAE не записала видео: нет FFmpeg, или запись перехватывает оверлей.";
+inline constexpr std::string_view kClipOverran = "запись клипа не закончилась вовремя";
 
 // What the user asked for in the recording dialog.
 struct clipOptions {
@@ -38,9 +41,10 @@ struct plannedClip {
   std::string demoName;
   int64_t round = 0;
   std::string player;
-  std::string name;        // the clip folder's name (game/clip_names.h)
+  std::string name;        // the clip folder's name (clips/clip_names.h)
   std::string folder;      // the output folder joined with name
   std::string reportText;  // momentReport of the moment, for the text file beside the clip
+  double seconds = 0;      // the clip's length in the demo's time
   std::optional<recordingClip> clip;  // what the script records; none when it cannot be
   std::string reason;      // why not, when clip is none
 };

@@ -1,10 +1,10 @@
-#include "service/clip_plan.h"
+#include "clips/clip_plan.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/path_rules.h"
-#include "game/clip_names.h"
+#include "clips/clip_names.h"
 #include "game/console_lines.h"
 #include "report/editor_report.h"
 
@@ -64,6 +64,7 @@ std::vector<plannedClip> planClips(const Session& session, const clipOptions& op
       const int64_t start =
           std::max<int64_t>(1, options.before ? first - ticksOf(*options.before, rate) : m.PreviewTick);
       const int64_t end = std::max(start + 1, last + ticksOf(options.after, rate));
+      planned.seconds = static_cast<double>(end - start) / rate;
       planned.clip = recordingClip{(*found)->Path, start, end, steamId, m.ObserverSlot, planned.folder};
     }
     plan.push_back(std::move(planned));

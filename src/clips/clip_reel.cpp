@@ -1,4 +1,4 @@
-#include "game/clip_reel.h"
+#include "clips/clip_reel.h"
 
 #include "game/console_lines.h"
 #include "json/json.h"

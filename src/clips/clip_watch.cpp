@@ -1,9 +1,11 @@
-#include "service/clip_watch.h"
+#include "clips/clip_watch.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "base/path_rules.h"
-#include "platform/owner_file.h"
+#include "base/unicode_case.h"
+#include "clips/clip_media.h"
 
 namespace kestrum {
 namespace {
@@ -25,29 +27,40 @@ std::set<std::string> takesIn(const fs::path& folder) {
   return takes;
 }
 
-// The size of every file under `folder`: the stream's video file, or its
-// frames one file each.
-uintmax_t sizeUnder(const fs::path& folder) {
-  uintmax_t total = 0;
+// The size of the stream's picture files in the take: its video, else its
+// frames. The sound beside them does not count.
+uintmax_t streamSize(const fs::path& take) {
+  const fs::path stream = take / toFsPath(kClipStream);
   std::error_code error;
-  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
+  const uintmax_t video = fs::file_size(stream / toFsPath(kStreamVideo), error);
+  if (!error) return video;
+  uintmax_t frames = 0;
+  for (fs::directory_iterator it(stream, error), end; !error && it != end; it.increment(error)) {
     std::error_code kind;
-    if (it->is_regular_file(kind)) {
-      const uintmax_t size = it->file_size(kind);
-      if (!kind) total += size;
-    }
+    if (!it->is_regular_file(kind) || !equalFold(fromFsPath(it->path().extension()), ".tga")) continue;
+    const uintmax_t size = it->file_size(kind);
+    if (!kind) frames += size;
   }
-  return total;
+  return frames;
+}
+
+std::string separatorsAlike(std::string_view path) {
+  std::string same(path);
+  std::replace(same.begin(), same.end(), '/', '\\');
+  return same;
 }
 
 }  // namespace
+
+bool samePath(std::string_view a, std::string_view b) {
+  return equalFold(separatorsAlike(a), separatorsAlike(b));
+}
 
 ClipWatch::ClipWatch(std::vector<plannedClip> plan, clipTiming timing, WatchClock::time_point now)
     : plan_(std::move(plan)), statuses_(plan_.size()), timing_(timing), since_(now) {
   for (size_t i = 0; i < plan_.size(); ++i) {
     oldTakes_.push_back(takesIn(toFsPath(plan_[i].folder)));
-    if (!plan_[i].clip) statuses_[i] = {clipState::failed, plan_[i].reason};
+    if (!plan_[i].clip) statuses_[i] = {clipState::failed, plan_[i].reason, {}};
   }
   current_ = 0;
   while (current_ < plan_.size() && !plan_[current_].clip) ++current_;
@@ -55,9 +68,8 @@ ClipWatch::ClipWatch(std::vector<plannedClip> plan, clipTiming timing, WatchCloc
 }
 
 int64_t ClipWatch::recorded() const {
-  int64_t count = 0;
-  for (const clipStatus& status : statuses_) count += status.state == clipState::done ? 1 : 0;
-  return count;
+  return std::count_if(statuses_.begin(), statuses_.end(),
+                       [](const clipStatus& status) { return status.state == clipState::done; });
 }
 
 fs::path ClipWatch::newTake(size_t index) const {
@@ -69,20 +81,26 @@ fs::path ClipWatch::newTake(size_t index) const {
   return newest.empty() ? fs::path() : folder / toFsPath(newest);
 }
 
-void ClipWatch::advance(WatchClock::time_point now) {
+void ClipWatch::advance(WatchClock::time_point from) {
   ++current_;
   while (current_ < plan_.size() && !plan_[current_].clip) ++current_;
-  since_ = now;
+  since_ = from;
   take_.clear();
   size_ = 0;
-  if (stopAt_) finishFailing(kClipStopped);
   if (finished()) explainLeftOut();
+}
+
+void ClipWatch::failCurrent(std::string_view reason, WatchClock::time_point from) {
+  statuses_[current_].state = clipState::failed;
+  statuses_[current_].reason = std::string(reason);
+  advance(from);
 }
 
 void ClipWatch::finishFailing(std::string_view reason) {
   for (size_t i = current_; i < plan_.size(); ++i) {
     if (statuses_[i].state == clipState::waiting || statuses_[i].state == clipState::recording) {
-      statuses_[i] = {clipState::failed, std::string(reason)};
+      statuses_[i].state = clipState::failed;
+      statuses_[i].reason = std::string(reason);
     }
   }
   current_ = plan_.size();
@@ -91,6 +109,15 @@ void ClipWatch::finishFailing(std::string_view reason) {
 
 void ClipWatch::requestStop(WatchClock::time_point now) {
   if (!stopAt_) stopAt_ = now;
+}
+
+bool ClipWatch::opensDemo() const {
+  // The first clip always counts as opening: the game may play another
+  // demo than the one the program last sent, and loading takes longest.
+  for (size_t j = current_; j-- > 0;) {
+    if (plan_[j].clip) return plan_[j].clip->Demo != plan_[current_].clip->Demo;
+  }
+  return true;
 }
 
 void ClipWatch::step(WatchClock::time_point now, bool windowStill) {
@@ -110,41 +137,43 @@ void ClipWatch::step(WatchClock::time_point now, bool windowStill) {
       }
       current_ = i;
       take_ = std::move(take);
+      takeSeen_ = now;
       statuses_[i].state = clipState::recording;
+      statuses_[i].take = fromFsPath(take_);
       size_ = 0;
       grown_ = now;
       break;
     }
   }
   if (take_.empty()) {
-    const bool opensDemo = [&] {
-      for (size_t j = current_; j-- > 0;) {
-        if (plan_[j].clip) return plan_[j].clip->Demo != plan_[current_].clip->Demo;
-      }
-      return true;
-    }();
-    const auto budget = opensDemo ? timing_.perDemo : timing_.perClip;
-    if (stopAt_ && now - *stopAt_ > timing_.afterStop) {
+    if (now - since_ <= (opensDemo() ? timing_.perDemo : timing_.perClip)) return;
+    // The script's deadlines for this clip have passed: after a stop it
+    // can start nothing more, else it has moved on without this clip.
+    if (stopAt_) {
       finishFailing(kClipStopped);
-    } else if (now - since_ > budget) {
-      statuses_[current_].state = clipState::failed;
-      advance(now);
+    } else {
+      failCurrent("", now);
     }
     return;
   }
-  const uintmax_t size = sizeUnder(take_);
+
+  const plannedClip& clip = plan_[current_];
+  const auto length = std::chrono::duration_cast<WatchClock::duration>(std::chrono::duration<double>(clip.seconds));
+  const uintmax_t size = streamSize(take_);
+  if (size == 0) {
+    // The script goes on recording this clip up to its end tick.
+    if (now - takeSeen_ >= timing_.noVideo) failCurrent(kClipNoVideo, std::max(now, takeSeen_ + length));
+    return;
+  }
   if (size != size_) {
     size_ = size;
     grown_ = now;
-    return;
-  }
-  if (size > 0 && now - grown_ >= timing_.quiet) {
-    const plannedClip& clip = plan_[current_];
-    // The clip is there even when its text file cannot be: not a failure.
-    (void)writeOwnerFile(joinPath(clip.folder, clip.name + ".txt"), clip.reportText);
+  } else if (now - grown_ >= timing_.quiet) {
     statuses_[current_].state = clipState::done;
     advance(now);
+    return;
   }
+  if (now - takeSeen_ > length + timing_.overrun) failCurrent(kClipOverran, now);
 }
 
 void ClipWatch::explainLeftOut() {
@@ -153,15 +182,19 @@ void ClipWatch::explainLeftOut() {
   // that demo first, the demo did not open; otherwise the camera could not
   // be verified.
   size_t i = 0;
+  bool first = true;
   while (i < plan_.size()) {
     if (!plan_[i].clip) {
       ++i;
       continue;
     }
+    const std::string& demo = plan_[i].clip->Demo;
+    const bool hadToOpen = !(first && !openDemo_.empty() && samePath(openDemo_, demo));
+    first = false;
     size_t end = i;
     bool anyDone = false;
     std::vector<size_t> run;
-    while (end < plan_.size() && (!plan_[end].clip || plan_[end].clip->Demo == plan_[i].clip->Demo)) {
+    while (end < plan_.size() && (!plan_[end].clip || plan_[end].clip->Demo == demo)) {
       if (plan_[end].clip) {
         run.push_back(end);
         anyDone = anyDone || statuses_[end].state == clipState::done;
@@ -171,7 +204,7 @@ void ClipWatch::explainLeftOut() {
     for (size_t j : run) {
       clipStatus& status = statuses_[j];
       if (status.state == clipState::failed && status.reason.empty()) {
-        status.reason = anyDone ? kClipCameraUnverified : kClipDemoNotOpened;
+        status.reason = anyDone || !hadToOpen ? kClipCameraUnverified : kClipDemoNotOpened;
       }
     }
     i = end;

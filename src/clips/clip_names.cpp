@@ -1,4 +1,4 @@
-#include "game/clip_names.h"
+#include "clips/clip_names.h"
 
 #include <cstdio>
 
@@ -45,9 +45,13 @@ std::string clipFolderName(int64_t order, std::string_view demoName, int64_t rou
                           " R" + std::to_string(round) + " " + std::string(player) + " " +
                           std::to_string(kills) + "K";
   std::string name;
-  size_t characters = 0;
-  for (size_t at = 0; at < raw.size() && characters < kClipNameLimit; ++characters) {
+  size_t units = 0;
+  for (size_t at = 0; at < raw.size();) {
     const size_t length = sequenceLength(raw, at);
+    // Windows counts a character past U+FFFF (four bytes of UTF-8) as two.
+    const size_t width = length == 4 ? 2 : 1;
+    if (units + width > kClipNameLimit) break;
+    units += width;
     const auto byte = static_cast<unsigned char>(raw[at]);
     // A stray byte of broken UTF-8 could not become a Windows name either.
     if (length == 1 && (forbidden(byte) || byte >= 0x80)) {

@@ -1,5 +1,5 @@
 // Clip folder names and the reel handed to the recording script.
-#include "game/clip_names.h"
+#include "clips/clip_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/path_rules.h"
-#include "game/clip_reel.h"
+#include "clips/clip_reel.h"
 #include "temp_folder.h"
 
 namespace kestrum {
@@ -51,6 +51,11 @@ TEST(ClipFolderName, LongNamesAreCutOnACharacterAndLoseTrailingDotsAndBlanks) {
   EXPECT_EQ(clipFolderName(1, std::string(60, 'd') + ".dem", 3, "abcdefghijkl.xyz", 2),
             "01 " + std::string(60, 'd') + " R3 abcdefghijkl");
   EXPECT_EQ(clipFolderName(1, "m.dem", 3, "dots...", 2), "01 m R3 dots... 2K");
+
+  // The limit is in UTF-16 units, as Windows counts a path: a character
+  // past U+FFFF takes two, and one that would end at 81 is left out.
+  EXPECT_EQ(clipFolderName(1, std::string(69, 'd') + ".dem", 3, "x🙂🙂", 2),
+            "01 " + std::string(69, 'd') + " R3 x🙂");
 }
 
 // The names are made as folders by HLAE on Windows: each one, with every
