@@ -69,4 +69,13 @@ size_t utf16Length(std::string_view text) {
   return units;
 }
 
+bool holdsControlCharacter(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Rune r = decodeUtf8(text, at);
+    if (r.length != 0 && isControlRune(r.rune)) return true;
+    at += r.length == 0 ? 1 : r.length;
+  }
+  return false;
+}
+
 }  // namespace kestrum

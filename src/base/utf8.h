@@ -36,6 +36,14 @@ inline Utf8Rune decodeUtf8(std::string_view text, size_t at) {
 // The length (1 to 4) of the well-formed sequence at text[at], 0 when none.
 inline size_t utf8SequenceLength(std::string_view text, size_t at) { return decodeUtf8(text, at).length; }
 
+// True for the control characters: C0 (U+0000..U+001F), DEL (U+007F) and
+// C1 (U+0080..U+009F).
+inline bool isControlRune(char32_t rune) { return rune < 0x20 || (rune >= 0x7F && rune <= 0x9F); }
+
+// True when `text` holds a control character. A bad byte is not one: it
+// stands for U+FFFD, as anywhere else.
+bool holdsControlCharacter(std::string_view text);
+
 // Appends the UTF-8 form of `rune`; a surrogate or a value past U+10FFFF is
 // written as U+FFFD.
 void appendUtf8(std::string& out, char32_t rune);

@@ -133,7 +133,9 @@ Result<std::vector<FolderEntry>> CleanupFolder::entries() const {
     for (;;) {
       const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
       const std::wstring_view wide(record->FileName, record->FileNameLength / sizeof(wchar_t));
-      if (wide != L"." && wide != L"..") {
+      // A name with an unpaired surrogate cannot be named again in UTF-8;
+      // it is left out, as the demo listing leaves it out.
+      if (wide != L"." && wide != L".." && wellFormedUtf16(wide)) {
         found.push_back({utf8FromWide(wide), kindOfAttributes(record->FileAttributes)});
       }
       if (record->NextEntryOffset == 0) break;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
+
 namespace kestrum {
 
 bool splitsConsoleLine(std::string_view path) {
-  return path.find_first_of("\";\r\n") != std::string_view::npos;
+  return path.find_first_of("\";") != std::string_view::npos || holdsControlCharacter(path);
 }
 
 std::string forwardSlashes(std::string_view path) {

@@ -15,9 +15,10 @@ inline constexpr std::string_view kPathUnsafe =
 inline constexpr std::string_view kNoPlayerToWatch =
     "Не удалось определить игрока для просмотра этого момента.";
 
-// True when `path` holds a double quote, a semicolon, a carriage return or a
-// line feed: inside a quoted console argument these would end the argument
-// or the command.
+// True when `path` holds a double quote or a semicolon, which inside a
+// quoted console argument would end the argument or the command, or any
+// control character (C0, DEL, C1): typed into the console these act as keys
+// (a line feed ends the line, a backspace eats the character before it).
 bool splitsConsoleLine(std::string_view path);
 
 // `path` with every backslash replaced by a forward slash; the console

@@ -4,7 +4,9 @@
 
 #include "game/console_lines.h"
 #include "game/preview_script.h"
+#include "base/path_rules.h"
 #include "platform/owner_file.h"
+#include "platform/script_folder.h"
 
 namespace kestrum {
 namespace {
@@ -18,6 +20,13 @@ bool onlyDigits(std::string_view text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
+}
+
+// A script the game will run: its folder is made private (and checked)
+// first, so that no one else can swap it before the game loads it.
+Status writeScript(const std::string& path, std::string_view content) {
+  KESTRUM_TRY(protectScriptFolder(fromFsPath(toFsPath(path).parent_path())));
+  return writeOwnerFile(path, content);
 }
 
 }  // namespace
@@ -61,7 +70,7 @@ GameOutcome GameControl::sendToGame(const DemoID& demoId, const std::string& fir
   // Written before it is known whether HLAE is loaded: finding that out is
   // part of typing the lines.
   if (!hlae.empty()) {
-    if (auto written = writeOwnerFile(scriptPath_, previewScript()); !written) {
+    if (auto written = writeScript(scriptPath_, previewScript()); !written) {
       return {fail(Error::wrap(kScriptNotSaved, std::move(written).error())), command};
     }
   }
@@ -79,7 +88,7 @@ GameOutcome GameControl::startRecording(const std::vector<gameFile>& files,
   if (!lock.owns_lock()) return refused(kGameBusy);
   if (recording_) return refused(kRecordingUnderWay);
   for (const gameFile& file : files) {
-    if (auto written = writeOwnerFile(file.path, file.content); !written) {
+    if (auto written = writeScript(file.path, file.content); !written) {
       return {fail(Error::wrap(kRecordingScriptNotSaved, std::move(written).error())), std::nullopt};
     }
   }

@@ -2,10 +2,12 @@
 
 #include <snappy.h>
 
+#include <ext/stdio_filebuf.h>
+
 #include <cstring>
-#include <filesystem>
 
 #include "parser/message_ids.h"
+#include "platform/regular_file.h"
 
 namespace dem {
 
@@ -13,18 +15,18 @@ using kestrum::Error;
 using kestrum::fail;
 
 kestrum::Status DemoFile::open(const std::string& path) {
-  std::error_code ec;
-  auto fsPath = std::filesystem::u8path(path);
-  auto status = std::filesystem::status(fsPath, ec);
-  if (ec) return fail(Error::system("open", path, ec));
-  if (std::filesystem::is_directory(status))
-    return fail(Error::system("open", path, std::make_error_code(std::errc::is_a_directory)));
-  auto size = std::filesystem::file_size(fsPath, ec);
-  if (ec) return fail(Error::system("open", path, ec));
-  auto file = std::make_unique<std::ifstream>(fsPath, std::ios::binary);
-  if (!*file) return fail(Error::system("open", path, std::make_error_code(std::errc::permission_denied)));
-  size_ = size;
-  ownedStream_ = std::move(file);
+  // The file opened is the one examined: a demo swapped for a FIFO after the
+  // folder was listed fails here instead of holding the analysis forever.
+  KESTRUM_TRY_ASSIGN(const kestrum::RegularFile file, kestrum::openRegularFile(path));
+  auto buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
+      file.descriptor, std::ios::in | std::ios::binary);
+  if (!buffer->is_open()) {
+    kestrum::closeRegularFile(file);
+    return fail(Error::system("open", path, std::make_error_code(std::errc::bad_file_descriptor)));
+  }
+  size_ = file.size;
+  ownedStream_ = std::make_unique<std::istream>(buffer.get());
+  buffer_ = std::move(buffer);
   in_ = ownedStream_.get();
   return {};
 }

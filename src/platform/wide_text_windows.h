@@ -11,4 +11,8 @@ namespace kestrum {
 std::wstring wideFromUtf8(std::string_view text);
 std::string utf8FromWide(std::wstring_view text);
 
+// False when `text` holds a surrogate without its partner: such a name has no
+// UTF-8 spelling, and converted and back it names another file.
+bool wellFormedUtf16(std::wstring_view text);
+
 }  // namespace kestrum

@@ -76,10 +76,11 @@ Result<clipOptions> optionsOf(const action& request) {
   clipOptions options;
   options.folder = trimSpace(request.Folder);
   if (splitsConsoleLine(options.folder)) return fail(std::string(kClipFolderUnsafe));
-  if (options.folder.empty() || !isAbsolutePath(options.folder) || !isFolder(options.folder)) {
-    return fail(std::string(kClipFolderMissing));
-  }
+  if (options.folder.empty() || !isAbsolutePath(options.folder)) return fail(std::string(kClipFolderMissing));
+  // The folder checked is the folder used: "link/../x" names another folder
+  // before cleaning than after.
   options.folder = cleanPath(options.folder);
+  if (!isFolder(options.folder)) return fail(std::string(kClipFolderMissing));
   if (request.Fps) options.fps = *request.Fps;
   if (!request.Format.empty()) options.format = request.Format;
   options.before = request.Before;

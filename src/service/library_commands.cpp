@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/path_rules.h"
+#include "base/utf8.h"
 #include "base/white_space.h"
 #include "library/sources.h"
 #include "service/commands.h"
@@ -12,6 +13,7 @@ namespace kestrum {
 namespace {
 
 constexpr std::string_view kFolderNotAbsolute = "Укажи полный путь к папке с демками.";
+constexpr std::string_view kFolderHasControls = "Путь к папке с демками содержит управляющие символы.";
 constexpr std::string_view kFolderUnavailable = "Папка с демками недоступна.";
 constexpr std::string_view kPickInBrowser = "Введи путь в поле «Папка демок».";
 
@@ -67,6 +69,9 @@ apiResult openSession(App& app, const action& request) {
 
 apiResult setFolder(App& app, const Session& session, const action& request) {
   const std::string typed = trimSpace(request.Folder);
+  // The system ends a path at a NUL, so "demos\0/x" would be listed as one
+  // folder and stored as another; no control character belongs in a folder.
+  if (holdsControlCharacter(typed)) return commandFailed(std::string(kFolderHasControls));
   if (!isAbsolutePath(typed)) return commandFailed(std::string(kFolderNotAbsolute));
   const std::string folder = cleanPath(typed);
 

@@ -23,6 +23,7 @@
 #include "service/started_service.h"
 #include "update/update_install.h"
 #include "update/update_source.h"
+#include "update/update_staging.h"
 
 namespace kestrum {
 namespace {
@@ -96,6 +97,8 @@ Result<std::unique_ptr<StartedService>> StartedService::start(const std::string&
   }
 
   app->catalog->startCacheUpkeep(kCacheUpkeepDelay);
+  // Staging folders of updates that ended without removing them.
+  startLeftoverSweep();
 
   auto service = std::unique_ptr<StartedService>(new StartedService());
   service->app_ = std::move(app);

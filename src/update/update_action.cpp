@@ -2,7 +2,9 @@
 
 #include "base/path_rules.h"
 #include "base/version.h"
+#include "update/highest_release.h"
 #include "update/update_files.h"
+#include "update/update_process.h"
 #include "update/update_staging.h"
 
 namespace kestrum {
@@ -36,11 +38,20 @@ Status prepareInstall(const UpdateHost& state, const RequestContext& context,
                             staging.error()));
   }
   const StagingGuard guard(*staging, state.updateStarted);
+  // Claimed while this program fills the folder, so that the leftover sweep
+  // of another start (another data folder) leaves it alone. Destroyed before
+  // the guard, which cannot remove a claimed folder on Windows.
+  Result<std::unique_ptr<StagingClaim>> claim = StagingClaim::take(*staging);
+  if (!claim) {
+    return fail(Error::wrap("Не удалось подготовить обновление рядом с Kestrum: %w", claim.error()));
+  }
 
   if (Status s = download(*state.updates, context, *staging, newest.release); !s) {
     return fail(Error::wrap("Не удалось скачать обновление: %w", s.error()));
   }
   KESTRUM_TRY(writePrivateFile(joinPath(*staging, "latest.json"), newest.manifest));
+  // The helper claims the folder as soon as it runs.
+  claim->reset();
   const Status started = state.startHelper
                              ? state.startHelper(*staging, executable, state.dataDir)
                              : startUpdateHelper(*staging, executable, state.dataDir);
@@ -77,6 +88,10 @@ UpdateReply updateAction(const UpdateHost& state, const RequestContext& context,
     reply.status = fail(Error::wrap("Не удалось проверить обновления: %w", newest.error()));
     return reply;
   }
+  // A verified release below one seen before is an old one offered again.
+  const std::string highest = highestReleaseSeen(state.dataDir);
+  if (!highest.empty() && releases::Newer(highest, newest->release.Version)) return reply;
+  noteReleaseSeen(state.dataDir, newest->release.Version);
   if (!releases::Newer(newest->release.Version, appVersion)) return reply;
   reply.answer.Available = newest->release.Version;
   if (!install) return reply;

@@ -27,7 +27,7 @@ struct UpdateAnswer {
 struct UpdateHost {
   const updateSource* updates;  // null: updates are off
   bool browserMode;             // started with -serve: no installing
-  const std::string& dataDir;   // handed to the helper as given
+  const std::string& dataDir;   // handed to the helper as given; keeps the highest release seen
 
   // Guards installing; only ever tried, never waited for.
   std::mutex& updateLock;

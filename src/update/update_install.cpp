@@ -29,20 +29,19 @@ constexpr const char* rejectedMessage = "Установщик отклонил �
 // again; it is off while the new executable sits in place.
 Status replaceAndStart(const updateSource& source, const std::string& target,
                        const std::string& staging, const std::string& dataDir,
-                       milliseconds readyLimit, bool& restart) {
+                       const InstallLimits& limits, bool& restart) {
   KESTRUM_TRY_ASSIGN(const std::string manifest, readUpdateFile(joinPath(staging, "latest.json")));
   Result<releases::Release> release = releases::Verify(manifest, source.key);
   if (!release || !releases::Newer(release->Version, appVersion)) return fail(rejectedMessage);
 
+  // Held from the check to the move: the file checked is the file moved.
+  KESTRUM_TRY_ASSIGN(std::unique_ptr<StagedExecutable> staged,
+                     StagedExecutable::open(joinPath(staging, "downloaded.exe")));
   {
-    KESTRUM_TRY_ASSIGN(auto staged, OpenedFile::open(joinPath(staging, "downloaded.exe")));
     DiscardWriter nowhere;
-    Status checked = verifyUpdateBinary(*staged, nowhere, *release);
-    Status closed = staged->close();
-    if (!checked && !closed) return fail(Error::join(checked.error(), closed.error()));
-    KESTRUM_TRY(checked);
-    KESTRUM_TRY(closed);
+    KESTRUM_TRY(verifyUpdateBinary(*staged, nowhere, *release));
   }
+  if (limits.afterCheck) limits.afterCheck();
 
   KESTRUM_TRY_ASSIGN(const std::string eventName, readyEventName(staging));
   KESTRUM_TRY_ASSIGN(std::unique_ptr<ReadyEvent> ready, ReadyEvent::create(eventName, staging));
@@ -52,15 +51,27 @@ Status replaceAndStart(const updateSource& source, const std::string& target,
     (void)removeUpdateFile(backup);
     return s;
   }
-  if (Status s = replaceUpdateFile(joinPath(staging, "downloaded.exe"), target); !s) {
-    (void)removeUpdateFile(backup);
+  bool targetChanged = false;
+  if (Status s = staged->moveOver(target, targetChanged); !s) {
+    if (!targetChanged) {
+      (void)removeUpdateFile(backup);
+      return s;
+    }
+    // Another file took the staged one's place: it must not stay, let alone
+    // start. With the backup back the previous version starts again.
+    if (Status back = replaceUpdateFile(backup, target); !back) {
+      restart = false;
+      return fail(Error::wrap("Обновление не запустилось. Резервная копия осталась в " + backup + ": %w",
+                              back.error()));
+    }
     return s;
   }
+  staged.reset();
   restart = false;
 
   const Status started = ready->startAndWaitUntilReady(
       target, {"-data", dataDir, "-update-cleanup", staging, "-update-ready-event", eventName},
-      readyLimit);
+      limits.ready);
   if (started) {
     (void)removeUpdateFile(backup);
     return {};
@@ -71,6 +82,13 @@ Status replaceAndStart(const updateSource& source, const std::string& target,
   }
   restart = true;
   return fail(Error::wrap("Новая версия не запустилась. Вернули прежнюю версию: %w", started.error()));
+}
+
+// Removes the staging files of a helper that gives up, unless another
+// process claims the folder (a helper at work there).
+void cleanUnclaimed(const std::string& staging) {
+  if (!StagingClaim::take(staging)) return;
+  cleanUpdateFiles(staging);
 }
 
 }  // namespace
@@ -102,26 +120,45 @@ Status installPreparedUpdateWith(const std::optional<updateSource>& source,
                                  const std::string& dataDir, const InstallLimits& limits) {
   KESTRUM_TRY_ASSIGN(const std::string self, ownExecutablePath());
   const std::string staging = parentFolder(self);
+  // Only a helper that runs as "updater.exe" from a staging folder removes
+  // anything: started from anywhere else, the files beside it are not ours.
+  const bool inStaging = equalFold(lastElement(self), "updater.exe") &&
+                         lastElement(staging).starts_with(kStagingPrefix);
   const bool accepted = parent != 0 && isAbsolutePath(target) &&
-                        equalFold(pathExtension(target), ".exe") &&
-                        equalFold(lastElement(self), "updater.exe") &&
+                        equalFold(pathExtension(target), ".exe") && inStaging &&
                         validUpdateDirectory(staging, target);
-  if (!accepted) return fail("Некорректный запуск установщика Kestrum.");
-  if (!source) return fail("Установщик Kestrum не настроен.");
-  if (!waitForParentExit(parent, limits.oldProgram)) {
-    return fail("Kestrum всё ещё открыт. Проверь обновления ещё раз.");
+  if (!accepted) {
+    if (inStaging) cleanUnclaimed(staging);
+    return fail("Некорректный запуск установщика Kestrum.");
+  }
+  // Claimed before anything else: the preparing program let go of the
+  // folder just before starting this helper.
+  std::unique_ptr<StagingClaim> claim;
+  if (Result<std::unique_ptr<StagingClaim>> taken = StagingClaim::take(staging); taken) {
+    claim = std::move(*taken);
+  } else {
+    return fail("Некорректный запуск установщика Kestrum.");
   }
 
-  bool restart = true;
-  Status result = replaceAndStart(*source, target, staging, dataDir, limits.ready, restart);
-  if (!result && restart) {
-    if (Status again = startProcess(target, {"-data", dataDir, "-update-cleanup", staging}); !again) {
-      result = fail(Error::wrap("%w. Открой Kestrum через ярлык: " + again.error().message(),
-                                result.error()));
+  Status result;
+  if (!source) {
+    result = fail("Установщик Kestrum не настроен.");
+  } else if (!waitForParentExit(parent, limits.oldProgram)) {
+    result = fail("Kestrum всё ещё открыт. Проверь обновления ещё раз.");
+  } else {
+    bool restart = true;
+    result = replaceAndStart(*source, target, staging, dataDir, limits, restart);
+    if (!result && restart) {
+      if (Status again = startProcess(target, {"-data", dataDir, "-update-cleanup", staging}); !again) {
+        result = fail(Error::wrap("%w. Открой Kestrum через ярлык: " + again.error().message(),
+                                  result.error()));
+      }
     }
   }
-  // The helper's own "updater.exe" stays while it runs (on Windows), and
-  // with it the folder: the started program removes what is left.
+  // On every way out. The helper's own "updater.exe" stays while it runs
+  // (on Windows), and with it the folder: the started program, or the
+  // sweep of the next start, removes what is left.
+  claim.reset();
   cleanUpdateFiles(staging);
   return result;
 }

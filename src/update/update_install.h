@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,9 @@ Status installPreparedUpdate(const std::string& target, std::uint64_t parent,
 struct InstallLimits {
   std::chrono::milliseconds oldProgram{30'000};
   std::chrono::milliseconds ready{35'000};
+  // Tests only: runs between the staged executable's check and its move,
+  // where another process could try to swap the file.
+  std::function<void()> afterCheck = {};
 };
 
 // installPreparedUpdate with the update source given instead of the

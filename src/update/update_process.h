@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "update/byte_stream.h"
 
 namespace kestrum {
 
@@ -37,6 +38,38 @@ Status startProcess(const std::string& program, const std::vector<std::string>& 
 
 // Moves `source` over `target`, replacing it, written through to the disk.
 Status replaceUpdateFile(const std::string& source, const std::string& target);
+
+// The staged executable, held open from its check to its move, so that the
+// file checked is the file installed. On Windows it is opened without
+// sharing write or delete access: no one can change, rename or replace it
+// while it is held, and it is moved by its handle. On Linux it is opened
+// without following a link, moved by name, and the file at the target
+// afterwards must be the very file held (device and inode).
+class StagedExecutable : public ByteReader {
+ public:
+  // Opens the regular file `path` for reading; a link there is refused.
+  static Result<std::unique_ptr<StagedExecutable>> open(const std::string& path);
+  // Moves the file held over `target`, replacing it. Fails with
+  // kStagedExecutableSwapped when another file was moved in its place; the
+  // target then holds that other file and `targetChanged` is set, for the
+  // caller to put the backup back. Other failures leave the target as it was.
+  virtual Status moveOver(const std::string& target, bool& targetChanged) = 0;
+};
+
+inline constexpr std::string_view kStagedExecutableSwapped = "файл обновления подменили после проверки";
+
+// A claim on a staging folder by the process working in it: the program
+// preparing an update, then the helper. The sweep of leftover folders at a
+// start removes no claimed folder. The system drops the claim when the
+// process ends, however it ends. While it is held the folder itself cannot
+// be removed on Windows: release it before cleanUpdateFiles.
+class StagingClaim {
+ public:
+  // Fails when another process holds the claim, or the folder cannot be
+  // opened (a link is not followed).
+  static Result<std::unique_ptr<StagingClaim>> take(const std::string& folder);
+  virtual ~StagingClaim() = default;
+};
 
 // The signal by which a freshly installed version tells the helper that its
 // window is open. Created before the new version starts and never reset, so

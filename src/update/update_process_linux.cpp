@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -108,7 +109,88 @@ class PipeReadyEvent final : public ReadyEvent {
   int fd_;
 };
 
+void syncFolderOf(const std::string& path) {
+  const std::string folder = parentFolder(path);
+  if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+class HeldExecutable final : public StagedExecutable {
+ public:
+  HeldExecutable(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~HeldExecutable() override { ::close(fd_); }
+
+  Result<size_t> read(std::span<char> buffer) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) return fail(systemError("read", path_));
+    }
+  }
+
+  Status moveOver(const std::string& target, bool& targetChanged) override {
+    targetChanged = false;
+    if (hasNul(target)) return fail(systemError("move", path_, EINVAL));
+    if (::rename(path_.c_str(), target.c_str()) != 0) return fail(systemError("move", path_));
+    syncFolderOf(target);
+    // A name cannot be held on Linux: whoever can write the staging folder
+    // could have put another file under it after the check.
+    struct stat held {}, moved {};
+    if (::fstat(fd_, &held) != 0 || ::lstat(target.c_str(), &moved) != 0 ||
+        held.st_dev != moved.st_dev || held.st_ino != moved.st_ino) {
+      targetChanged = true;
+      return fail(std::string(kStagedExecutableSwapped));
+    }
+    return {};
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+class FolderClaim final : public StagingClaim {
+ public:
+  explicit FolderClaim(int fd) : fd_(fd) {}
+  // Closing the descriptor drops the lock.
+  ~FolderClaim() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
+
+Result<std::unique_ptr<StagedExecutable>> StagedExecutable::open(const std::string& path) {
+  if (hasNul(path)) return fail(systemError("open", path, EINVAL));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(systemError("open", path));
+  struct stat info {};
+  const int err = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
+  if (err != 0) {
+    ::close(fd);
+    return fail(systemError("open", path, err));
+  }
+  return std::unique_ptr<StagedExecutable>(new HeldExecutable(path, fd));
+}
+
+Result<std::unique_ptr<StagingClaim>> StagingClaim::take(const std::string& folder) {
+  if (hasNul(folder)) return fail(systemError("open", folder, EINVAL));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(systemError("open", folder));
+  // flock belongs to the open folder, not to the process: a helper started
+  // later takes its own once the preparing program has let go.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(systemError("lock", folder, err));
+  }
+  return std::unique_ptr<StagingClaim>(new FolderClaim(fd));
+}
 
 Status startWithParentHandle(const std::string& program, std::vector<std::string> args) {
   // A pidfd of our own process: it becomes readable when we have exited.
@@ -152,11 +234,7 @@ Status replaceUpdateFile(const std::string& source, const std::string& target) {
   }
   if (::rename(source.c_str(), target.c_str()) != 0) return fail(systemError("move", source));
   // The rename reaches the disk with its folder.
-  const std::string folder = parentFolder(target);
-  if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+  syncFolderOf(target);
   return {};
 }
 

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/path_rules.h"
 #include "platform/command_line_windows.h"
 #include "platform/system_error_windows.h"
@@ -84,7 +87,117 @@ class NamedReadyEvent final : public ReadyEvent {
   HANDLE event_;
 };
 
+// A virus scanner opens a fresh executable for a moment, and a move or an
+// open fails while it looks (a sharing violation, or access denied on the
+// target); a few tries over about two seconds outlast a scan.
+bool heldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+std::error_code codeOf(DWORD error) { return {static_cast<int>(error), std::system_category()}; }
+
+class HeldExecutable final : public StagedExecutable {
+ public:
+  HeldExecutable(std::string path, HANDLE file) : path_(std::move(path)), file_(file) {}
+  ~HeldExecutable() override { CloseHandle(file_); }
+
+  Result<size_t> read(std::span<char> buffer) override {
+    DWORD got = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(buffer.size(), 1u << 20));
+    if (!ReadFile(file_, buffer.data(), ask, &got, nullptr)) return fail(systemError("read", path_));
+    return static_cast<size_t>(got);
+  }
+
+  Status moveOver(const std::string& target, bool& targetChanged) override {
+    targetChanged = false;
+    if (target.find('\0') != std::string::npos) {
+      return fail(Error::system("move", path_, std::make_error_code(std::errc::invalid_argument)));
+    }
+    // FILE_RENAME_INFO ends in the new name; the handle moves the file it
+    // holds, whatever its old name now names.
+    const std::wstring to = wideFromUtf8(target);
+    const size_t nameBytes = to.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, to.c_str(), nameBytes + sizeof(wchar_t));
+    for (int attempt = 1;; ++attempt) {
+      if (SetFileInformationByHandle(file_, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+        return {};
+      }
+      const DWORD error = GetLastError();
+      if (!heldByAnother(error) || attempt == kMoveTries) {
+        return fail(Error::system("move", path_, codeOf(error)));
+      }
+      Sleep(static_cast<DWORD>(kMovePause.count()));
+    }
+  }
+
+ private:
+  std::string path_;
+  HANDLE file_;
+};
+
+class FolderClaim final : public StagingClaim {
+ public:
+  explicit FolderClaim(HANDLE folder) : folder_(folder) {}
+  ~FolderClaim() override { CloseHandle(folder_); }
+
+ private:
+  HANDLE folder_;
+};
+
 }  // namespace
+
+Result<std::unique_ptr<StagedExecutable>> StagedExecutable::open(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    return fail(Error::system("open", path, std::make_error_code(std::errc::invalid_argument)));
+  }
+  const std::wstring wide = wideFromUtf8(path);
+  // Read sharing only: from here to the move no one may write, rename or
+  // delete the file. DELETE access lets the handle rename it.
+  for (int attempt = 1;; ++attempt) {
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info{};
+      const bool plain = GetFileInformationByHandle(file, &info) &&
+                         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+                         GetFileType(file) == FILE_TYPE_DISK;
+      if (plain) return std::unique_ptr<StagedExecutable>(new HeldExecutable(path, file));
+      CloseHandle(file);
+      return fail(Error::system("open", path, codeOf(ERROR_INVALID_FUNCTION)));
+    }
+    const DWORD error = GetLastError();
+    if (!heldByAnother(error) || attempt == kMoveTries) return fail(Error::system("open", path, codeOf(error)));
+    Sleep(static_cast<DWORD>(kMovePause.count()));
+  }
+}
+
+Result<std::unique_ptr<StagingClaim>> StagingClaim::take(const std::string& folder) {
+  if (folder.find('\0') != std::string::npos) {
+    return fail(Error::system("open", folder, std::make_error_code(std::errc::invalid_argument)));
+  }
+  // The claim is a handle with DELETE access that does not share delete
+  // access: a second claim (which asks for DELETE too) is refused with a
+  // sharing violation while this one is open, and so is any removal or
+  // rename of the folder itself.
+  const HANDLE handle = CreateFileW(wideFromUtf8(folder).c_str(), FILE_LIST_DIRECTORY | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return fail(systemError("lock", folder));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(handle);
+    return fail(Error::system("lock", folder, codeOf(ERROR_DIRECTORY)));
+  }
+  return std::unique_ptr<StagingClaim>(new FolderClaim(handle));
+}
 
 Status startWithParentHandle(const std::string& program, std::vector<std::string> args) {
   const HANDLE self = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
@@ -121,17 +234,10 @@ Status replaceUpdateFile(const std::string& source, const std::string& target) {
     return fail(Error::system("move", source, std::make_error_code(std::errc::invalid_argument)));
   }
   const std::wstring from = wideFromUtf8(source), to = wideFromUtf8(target);
-  // A virus scanner opens a fresh executable for a moment, and the move
-  // fails while it looks (a sharing violation, or access denied on the
-  // target); a few tries over about two seconds outlast a scan.
   for (int attempt = 1;; ++attempt) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     const DWORD error = GetLastError();
-    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                      error == ERROR_ACCESS_DENIED;
-    if (!held || attempt == kMoveTries) {
-      return fail(Error::system("move", source, std::error_code(static_cast<int>(error), std::system_category())));
-    }
+    if (!heldByAnother(error) || attempt == kMoveTries) return fail(Error::system("move", source, codeOf(error)));
     Sleep(static_cast<DWORD>(kMovePause.count()));
   }
 }

@@ -1,5 +1,9 @@
 #include "update/update_staging.h"
 
+#include <filesystem>
+#include <thread>
+#include <vector>
+
 #include "base/path_rules.h"
 #include "update/update_files.h"
 #include "update/update_process.h"
@@ -11,6 +15,32 @@ void cleanUpdateFiles(const std::string& folder) {
     (void)removeUpdateFile(joinPath(folder, name));
   }
   (void)removeEmptyUpdateFolder(folder);
+}
+
+void removeLeftoverStaging(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  std::vector<std::string> found;
+  for (fs::directory_iterator it(toFsPath(folder), error), end; !error && it != end; it.increment(error)) {
+    const std::string name = fromFsPath(it->path().filename());
+    std::error_code kindError;
+    if (name.starts_with(kStagingPrefix) && it->symlink_status(kindError).type() == fs::file_type::directory) {
+      found.push_back(joinPath(folder, name));
+    }
+  }
+  for (const std::string& staging : found) {
+    // The claim is let go before the removal, which a claim would block on
+    // Windows; a process that claims the folder in between finds its files
+    // gone and fails, as it would have after a kill.
+    if (!StagingClaim::take(staging)) continue;
+    cleanUpdateFiles(staging);
+  }
+}
+
+void startLeftoverSweep() {
+  std::thread([] {
+    if (const Result<std::string> self = ownExecutablePath()) removeLeftoverStaging(parentFolder(*self));
+  }).detach();
 }
 
 Status copyUpdateFile(const std::string& source, const std::string& target) {

@@ -13,6 +13,16 @@ namespace kestrum {
 // "previous.exe". Failures are ignored.
 void cleanUpdateFiles(const std::string& folder);
 
+// Removes with cleanUpdateFiles every ".kestrum-update-*" folder directly in
+// `folder` (the executable's) that no process claims: what a helper that was
+// killed, or a preparation cut short, left behind. A link of that name, or a
+// folder a helper or a preparing program works in, is left alone.
+void removeLeftoverStaging(const std::string& folder);
+
+// removeLeftoverStaging of the running executable's folder, on a thread of
+// its own; a start does not wait for it.
+void startLeftoverSweep();
+
 // Copies `source` to `target`, which must not exist yet; the copy is
 // owner-only (and runnable: the files copied are executables) and flushed
 // to the disk before it is closed.

@@ -37,6 +37,17 @@ TEST(ConsoleLines, PathsTheConsoleWouldSplitAreRecognised) {
       {R"(C:\Demos\a"b.dem)", true},
       {"C:\\Demos\\a\rb.dem", true},
       {"C:\\Demos\\a\nb.dem", true},
+      // Control characters act as keys in the console.
+      {"/demos/a\bb.dem", true},
+      {"/demos/a\x1B[2Jb.dem", true},
+      {"/demos/a\tb.dem", true},
+      {std::string("/demos/a\0b.dem", 14), true},
+      {"/demos/a\x7F.dem", true},
+      {"/demos/a\xC2\x85.dem", true},      // U+0085, next line
+      {"/demos/a\xC2\x9B.dem", true},      // U+009B, the 8-bit CSI
+      {"/demos/a\xC2\xA0" "b.dem", false},  // U+00A0, a no-break space, is printable
+      {"/demos/a\x85.dem", false},          // a bad byte is typed as U+FFFD
+      {"/demos/Мои демки/final.dem", false},
   };
   for (const auto& [path, splits] : cases) EXPECT_EQ(splitsConsoleLine(path), splits) << path;
 }

@@ -226,6 +226,8 @@ TEST_F(ClipRoutesTest, RefusesFoldersTheConsoleWouldSplitAndBadOptions) {
       {folderJSON(clips / "a;quit"), unsafe},
       {folderJSON(clips.path() / "x\"y"), unsafe},
       {folderJSON(clips.path() / "new\nline"), unsafe},
+      // The system would stop at the NUL and find the folder.
+      {folderJSON(clips.path().string() + std::string("\0/../missing", 12)), unsafe},
       {folderJSON(clips / "not-there"), missing},
       {R"("relative")", missing},
       {R"("")", missing},
@@ -234,7 +236,16 @@ TEST_F(ClipRoutesTest, RefusesFoldersTheConsoleWouldSplitAndBadOptions) {
       {folderJSON(clips.path()) + R"(,"after":-1)", bad},
       {folderJSON(clips.path()) + R"(,"before":61)", bad},
   };
-  for (const auto& [folder, message] : cases) {
+  std::vector<std::pair<std::string, std::string>> rows(std::begin(cases), std::end(cases));
+  // "link/../elsewhere" exists for the system (beside the link's target)
+  // but names the missing "elsewhere" once cleaned, which is what would be
+  // used.
+  fs::create_directories(clips / "real" / "sub");
+  fs::create_directories(clips / "real" / "elsewhere");
+  std::error_code linked;
+  fs::create_directory_symlink(clips / "real" / "sub", clips / "link", linked);
+  if (!linked) rows.emplace_back(folderJSON(clips.path().string() + "/link/../elsewhere"), missing);
+  for (const auto& [folder, message] : rows) {
     const Answer answer = post("/api/clips-start", R"({"session":")" + session + R"(","folder":)" + folder + "}");
     EXPECT_EQ(answer, (Answer{400, "{\"error\":\"" + message + "\"}\n"})) << folder;
   }

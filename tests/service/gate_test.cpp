@@ -18,8 +18,9 @@ constexpr std::string_view kUnreadable = R"({"error":"Не удалось про
                                          "\n";
 
 // Fills placeholders: {A} and {B} the two demos' IDs, {M} the first moment
-// of demo A, {DEMOS} the demo folder and {MISSING} an absolute folder that
-// does not exist, both as JSON strings.
+// of demo A, {DEMOS} the demo folder, {MISSING} an absolute folder that
+// does not exist and {NUL} the demo folder with a NUL and more after it,
+// all as JSON strings.
 std::string fill(std::string text, const std::map<std::string, std::string>& values) {
   for (const auto& [name, value] : values) {
     for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
@@ -46,6 +47,7 @@ class Gate : public ::testing::Test {
     values["{M}"] = (*listed)[0].ID.text() + "-1";
     values["{DEMOS}"] = jsonText(demos.string());
     values["{MISSING}"] = jsonText((demos / "no" / "such").string());
+    values["{NUL}"] = jsonText(demos.string() + std::string("\0/anything", 10));
     // Session 0001 works in the demo folder, 0002 has none.
     ASSERT_EQ(post("/api/session", R"({"id":""})").status, 200);
     ASSERT_EQ(post("/api/folder", R"({"session":"0001","folder":{DEMOS}})").status, 200);
@@ -161,6 +163,8 @@ TEST_F(Gate, AnswersEveryRefusalAndFailureAsTheTableSays) {
        R"({"error":"Укажи полный путь к папке с демками."})" "\n"},
       {"missing folder", "POST", "/api/folder", R"({"session":"0002","folder":{MISSING}})", {}, 400,
        "~Не удалось открыть папку демок"},
+      {"NUL in a folder", "POST", "/api/folder", R"({"session":"0002","folder":{NUL}})", {}, 400,
+       R"({"error":"Путь к папке с демками содержит управляющие символы."})" "\n"},
       {"sources without a folder", "POST", "/api/sources", R"({"session":"0002"})", {}, 200,
        R"({"sources":[]})" "\n"},
       {"pick folder in the browser", "POST", "/api/pick-folder", R"({"session":"0001"})", {}, 400,

@@ -40,6 +40,8 @@ struct Launch {
   milliseconds oldProgramLifetime{300};
   // The helper's waits: the product's unless a test needs them short.
   InstallLimits limits;
+  // A file the helper renames over "downloaded.exe" right after checking it.
+  fs::path swapIn;
 };
 
 struct HelperResult {
@@ -76,6 +78,7 @@ class Install : public ::testing::Test {
     testing::setTestEnvironment("KESTRUM_TEST_HELPER_MESSAGE", fromFsPath(message_));
     testing::setTestEnvironment("KESTRUM_TEST_OLD_PROGRAM_MS", std::to_string(launch.limits.oldProgram.count()));
     testing::setTestEnvironment("KESTRUM_TEST_READY_MS", std::to_string(launch.limits.ready.count()));
+    testing::setTestEnvironment("KESTRUM_TEST_SWAP_IN", fromFsPath(launch.swapIn));
     fs::remove(message_);
     HelperResult result;
     result.run = testing::runHelperProcess(
@@ -155,10 +158,33 @@ TEST_F(Install, NothingIsReplacedWhileTheOldProgramRuns) {
   EXPECT_GE(r.run.took, 2s);
   EXPECT_LT(r.run.took, 12s);
   EXPECT_EQ(readFile(target_), previous_);
-  for (const char* name : {"latest.json", "downloaded.exe", "updater.exe"}) {
-    EXPECT_TRUE(fs::exists(staging_ / name)) << name;
+  // A helper that gives up leaves no staged files; only its own
+  // "updater.exe", which Windows keeps while it runs, may stay for the
+  // sweep of the next start.
+  for (const char* name : {"latest.json", "downloaded.exe"}) {
+    EXPECT_FALSE(fs::exists(staging_ / name)) << name;
   }
   EXPECT_FALSE(fs::exists(log_));
+}
+
+TEST_F(Install, AFileSwappedInAfterTheCheckIsNeverInstalled) {
+  const std::string swapped = newVersion_ + "\nswapped in\n";
+  writeFile(temp_ / "swap.exe", swapped);
+  fs::permissions(temp_ / "swap.exe", fs::perms::owner_all);
+  const HelperResult r = runHelper({.swapIn = temp_ / "swap.exe"});
+  EXPECT_NE(readFile(target_), swapped);
+  if (r.run.exitCode == 0) {
+    // Windows: the held file cannot be replaced, so the file checked is
+    // the file installed.
+    EXPECT_EQ(readFile(target_), newVersion_);
+    EXPECT_TRUE(fs::exists(temp_ / "swap.exe"));
+  } else {
+    // Linux: the swap is seen after the move and undone.
+    EXPECT_EQ(r.message, kStagedExecutableSwapped);
+    EXPECT_EQ(readFile(target_), previous_);
+    EXPECT_EQ(logOnceItHas("previous"), "previous " + cleanupArgs() + "\n");
+  }
+  EXPECT_TRUE(stagingGone());
 }
 
 TEST_F(Install, ChangedStagedFilesAreRefusedAndThePreviousVersionStarts) {
@@ -195,38 +221,56 @@ TEST_F(Install, ChangedStagedFilesAreRefusedAndThePreviousVersionStarts) {
   }
 }
 
-TEST_F(Install, InvalidLaunchesChangeNothing) {
+TEST_F(Install, InvalidLaunchesReplaceNothing) {
   TempFolder elsewhere;
   const fs::path wrongName = temp_ / "kestrum-update-7";
   const fs::path away = elsewhere / ".kestrum-update-7";
-  for (const fs::path& folder : {wrongName, away}) {
-    fs::create_directories(folder);
-    fs::copy_file(KESTRUM_UPDATE_HELPER, folder / "updater.exe");
-  }
-  fs::copy_file(KESTRUM_UPDATE_HELPER, staging_ / "helper.exe");
   writeFile(temp_ / "app.bin", previous_);
 
+  // `cleaned`: a helper that runs as "updater.exe" from a staging folder
+  // removes the staged files when it gives up; from anywhere else it
+  // touches nothing.
   struct Case {
     const char* name;
     fs::path helper;
     std::string target;
     bool withParent;
+    bool cleaned;
   };
   const Case cases[] = {
-      {"no parent", staging_ / "updater.exe", "", false},
-      {"relative target", staging_ / "updater.exe", "app.exe", true},
-      {"target not an .exe", staging_ / "updater.exe", fromFsPath(temp_ / "app.bin"), true},
-      {"folder of another name", wrongName / "updater.exe", "", true},
-      {"folder not beside the target", away / "updater.exe", "", true},
-      {"helper of another name", staging_ / "helper.exe", "", true},
+      {"no parent", staging_ / "updater.exe", "", false, true},
+      {"relative target", staging_ / "updater.exe", "app.exe", true, true},
+      {"target not an .exe", staging_ / "updater.exe", fromFsPath(temp_ / "app.bin"), true, true},
+      {"folder of another name", wrongName / "updater.exe", "", true, false},
+      {"folder not beside the target", away / "updater.exe", "", true, true},
+      {"helper of another name", staging_ / "helper.exe", "", true, false},
   };
   for (const Case& c : cases) {
+    const fs::path folder = c.helper.parent_path();
+    fs::create_directories(folder);
+    if (!fs::exists(c.helper)) fs::copy_file(KESTRUM_UPDATE_HELPER, c.helper);
+    for (const char* name : {"downloaded.exe", "latest.json"}) writeFile(folder / name, "staged");
     const HelperResult r = runHelper({.helper = c.helper, .target = c.target, .withParent = c.withParent});
     EXPECT_EQ(r.run.exitCode, 1) << c.name;
     EXPECT_EQ(r.message, "Некорректный запуск установщика Kestrum.") << c.name;
     EXPECT_EQ(readFile(target_), previous_) << c.name;
-    EXPECT_TRUE(fs::exists(staging_ / "downloaded.exe")) << c.name;
+    EXPECT_EQ(fs::exists(folder / "downloaded.exe"), !c.cleaned) << c.name;
+    EXPECT_EQ(fs::exists(folder / "latest.json"), !c.cleaned) << c.name;
     EXPECT_FALSE(fs::exists(log_)) << c.name;
+  }
+}
+
+TEST_F(Install, AHelperStartedInAClaimedFolderLeavesItAlone) {
+  // Another helper at work there: a second one started by hand neither runs
+  // nor removes anything.
+  auto claim = StagingClaim::take(fromFsPath(staging_));
+  ASSERT_TRUE(claim) << claim.error().message();
+  for (bool withParent : {false, true}) {
+    const HelperResult r = runHelper({.withParent = withParent});
+    EXPECT_EQ(r.run.exitCode, 1) << withParent;
+    EXPECT_EQ(r.message, "Некорректный запуск установщика Kestrum.") << withParent;
+    EXPECT_TRUE(fs::exists(staging_ / "downloaded.exe")) << withParent;
+    EXPECT_EQ(readFile(target_), previous_) << withParent;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "temp_folder.h"
 #include "update/update_files.h"
 #include "update/update_install.h"
+#include "update/update_process.h"
 #include "update/update_staging.h"
 
 namespace kestrum {
@@ -51,6 +52,41 @@ TEST(Staging, CopyUpdateFileCreatesANewFile) {
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().isNotFound());
   EXPECT_FALSE(fs::exists(temp / "d.exe"));
+}
+
+TEST(Staging, TheSweepRemovesOnlyUnclaimedStagingFolders) {
+  TempFolder temp, outside;
+  const auto stage = [](const fs::path& folder, bool withBackup) {
+    for (const char* name : {"latest.json", "downloaded.exe", "updater.exe"}) writeFile(folder / name, "x");
+    if (withBackup) writeFile(folder / "previous.exe", "x");
+  };
+  const fs::path left = temp / ".kestrum-update-1", withBackup = temp / ".kestrum-update-2",
+                 claimed = temp / ".kestrum-update-3", other = temp / "kestrum-update-4";
+  stage(left, false);
+  stage(withBackup, true);
+  stage(claimed, false);
+  stage(other, false);
+  stage(outside.path(), false);
+  std::error_code linkError;
+  fs::create_directory_symlink(outside.path(), temp / ".kestrum-update-5", linkError);
+
+  auto claim = StagingClaim::take(fromFsPath(claimed));
+  ASSERT_TRUE(claim) << claim.error().message();
+  // A second claim, by anyone, is refused while the first is held.
+  EXPECT_FALSE(StagingClaim::take(fromFsPath(claimed)));
+
+  removeLeftoverStaging(temp.string());
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(withBackup / "previous.exe"));  // a failed restore's backup stays
+  EXPECT_FALSE(fs::exists(withBackup / "downloaded.exe"));
+  for (const fs::path& kept : {claimed, other, outside.path()}) {
+    EXPECT_TRUE(fs::exists(kept / "downloaded.exe")) << kept;
+  }
+
+  claim->reset();
+  removeLeftoverStaging(temp.string());
+  EXPECT_FALSE(fs::exists(claimed));
+  EXPECT_TRUE(fs::exists(outside / "downloaded.exe"));  // never through a link
 }
 
 TEST(Staging, StagingFoldersAreNewEachTime) {

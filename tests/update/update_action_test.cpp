@@ -84,7 +84,8 @@ class UpdateAction : public ::testing::Test {
   fs::path executable_ = program_ / "cs2-kestrum.exe";
   std::optional<updateSource> updates_;
   bool browserMode_ = false;
-  const std::string dataDir_ = "data folder";
+  TempFolder data_;
+  const std::string dataDir_ = data_.string();
   std::mutex updateLock_;
   bool updateStarted_ = false;
   std::function<Status(const std::string&, const std::string&, const std::string&)> startHelper_;
@@ -128,6 +129,29 @@ TEST_F(UpdateAction, EqualVersionIsNoUpdate) {
     EXPECT_FALSE(r.answer.Installing);
   }
   EXPECT_TRUE(stagingFolders().empty());
+}
+
+TEST_F(UpdateAction, AnOlderSignedReleaseIsNotOfferedOnceANewerWasSeen) {
+  publish("newest", "1.3.0", "newest program");
+  publish("replayed", "1.2.0", "older program");
+  useSource("newest");
+  EXPECT_EQ(updateAction(state(), RequestContext(), false, "").answer.Available, "1.3.0");
+
+  // The server now offers the older release again, still validly signed.
+  useSource("replayed");
+  for (bool install : {false, true}) {
+    const UpdateReply r = updateAction(state(), RequestContext(), install, "1.2.0");
+    EXPECT_TRUE(r.status) << install;
+    EXPECT_EQ(r.answer.Available, "") << install;
+    EXPECT_FALSE(r.answer.Installing) << install;
+  }
+  EXPECT_TRUE(stagingFolders().empty());
+  EXPECT_TRUE(helperCalls_.empty());
+  EXPECT_EQ(readFile(data_ / "highest-release.json"), "{\"version\":\"1.3.0\"}\n");
+
+  // The same release again, or an even newer one, is offered as before.
+  useSource("newest");
+  EXPECT_EQ(updateAction(state(), RequestContext(), false, "").answer.Available, "1.3.0");
 }
 
 TEST_F(UpdateAction, CheckFailures) {
@@ -228,7 +252,7 @@ TEST_F(UpdateAction, InstallStagesTheReleaseAndStartsTheHelper) {
   ASSERT_EQ(helperCalls_.size(), 1u);
   EXPECT_EQ(helperCalls_[0][0], fromFsPath(staged[0]));
   EXPECT_EQ(helperCalls_[0][1], fromFsPath(executable_));
-  EXPECT_EQ(helperCalls_[0][2], "data folder");
+  EXPECT_EQ(helperCalls_[0][2], dataDir_);
 
   // One preparation per program run; checks go on.
   const UpdateReply again = updateAction(state(), RequestContext(), true, "1.2.3");
