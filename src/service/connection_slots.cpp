@@ -46,6 +46,12 @@ bool ConnectionSlots::busy(socketHandle socket) {
   return true;
 }
 
+bool ConnectionSlots::shutDown(socketHandle socket) {
+  std::lock_guard lock(mu_);
+  auto it = open_.find(socket);
+  return it == open_.end() || it->second.shutDown;
+}
+
 void ConnectionSlots::release(socketHandle socket) {
   std::lock_guard lock(mu_);
   open_.erase(socket);

@@ -37,6 +37,8 @@ class ConnectionSlots {
   // shut down to make room or by closeAll() (its thread then ends without
   // serving what may be buffered).
   bool busy(socketHandle socket);
+  // Whether the connection was shut down to make room or by closeAll().
+  bool shutDown(socketHandle socket);
   // Gives the place up; the connection's thread calls it last, once it no
   // longer touches the socket.
   void release(socketHandle socket);

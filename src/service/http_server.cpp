@@ -19,6 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kHeaderTime = std::chrono::seconds(4);
+constexpr std::chrono::milliseconds kWaitSlice{200};
 
 // The connection the current thread serves: its socket, for the request's
 // context; the step the handler asks for once the answer is done with; and
@@ -291,12 +292,28 @@ struct HttpServer::impl : httplib::Server {
     currentConnection->afterAnswer = std::move(answer.afterAnswer);
   }
 
-  // How long to wait for the first byte of the next request: the first
-  // header must be complete 4 s after the connection was accepted, and a
-  // connection idle between requests is closed after limits_.idle.
-  int msUntil(Clock::time_point deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(left, 0));
+  // Waits until `deadline` for the first byte of the next request (the
+  // first header must be complete 4 s after the connection was accepted; a
+  // connection idle between requests is closed after limits_.idle). False
+  // at the deadline, at the end of the stream, or once the connection was
+  // shut down to make room. The wait goes in short slices: Linux ends a
+  // wait on a socket shut down by another thread at once, but Windows does
+  // not document that WSAPoll does, and the accepting thread waits for the
+  // connection to leave.
+  bool waitForRequest(socketHandle socket, Clock::time_point deadline) {
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return false;
+      switch (waitReadable(socket, static_cast<int>(std::min(left, kWaitSlice).count()))) {
+        case waitResult::ready:
+          return true;
+        case waitResult::failed:
+          return false;
+        case waitResult::timedOut:
+          if (slots_.shutDown(socket)) return false;
+          break;
+      }
+    }
   }
 
   // Serves one connection's requests one after another on its own thread,
@@ -310,7 +327,7 @@ struct HttpServer::impl : httplib::Server {
     Clock::time_point deadline = Clock::now() + kHeaderTime;
     for (int request = 1; request <= limits_.requestsPerConnection; ++request) {
       if (request > 1) deadline = Clock::now() + limits_.idle;
-      if (!stream.hasBuffered() && waitReadable(socket, msUntil(deadline)) != waitResult::ready) break;
+      if (!stream.hasBuffered() && !waitForRequest(socket, deadline)) break;
       // Also refused when closing has begun, a request already buffered
       // included.
       if (!slots_.busy(socket)) break;
