@@ -1,48 +1,42 @@
-#include "desktop/instance_lock_linux.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
+#include "desktop/instance_lock.h"
 #include "desktop/window_messages.h"
 
 namespace kestrum {
 
-std::string instanceLockPath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/cs2-kestrum.lock";
-  std::error_code ec;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  if (ec) temp = "/tmp";
-  return (temp / ("cs2-kestrum-" + std::to_string(::getuid()) + ".lock")).string();
-}
-
 InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (file_ >= 0) ::close(static_cast<int>(file_));
 }
 
-Status InstanceLock::take() {
-  const std::string path = instanceLockPath();
-  // A shared temporary folder: never follow a link someone else put there,
-  // and never lock a file another user owns.
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) {
-    return fail(Error::system("open", path, std::error_code(errno, std::generic_category())));
-  }
+Result<std::unique_ptr<InstanceLock>> InstanceLock::forDataFolder(const std::string& dataFolder) {
+  const std::string path = (std::filesystem::path(dataFolder) / kFileName).string();
+  std::unique_ptr<InstanceLock> lock(new InstanceLock);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return fail(Error::system("open", path, std::error_code(errno, std::generic_category())));
+  lock->file_ = fd;
+  // A -data folder may be one that others can write: a lock file they made
+  // there is theirs to hold or delete, so it is not ours to lock.
   struct stat status {};
-  if (::fstat(fd_, &status) != 0 || status.st_uid != ::getuid()) {
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
     return fail(Error::system("open", path, std::make_error_code(std::errc::permission_denied)));
   }
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return fail(std::string(kAlreadyOpen));
     return fail(Error::system("lock", path, std::error_code(errno, std::generic_category())));
   }
-  return {};
+  return lock;
+}
+
+// The data folder's lock is the only one: a window per data folder.
+Result<std::unique_ptr<InstanceLock>> InstanceLock::forWindow() {
+  return std::unique_ptr<InstanceLock>(new InstanceLock);
 }
 
 }  // namespace kestrum

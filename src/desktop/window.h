@@ -12,8 +12,8 @@ namespace kestrum {
 // Opens the window on the page address and runs its message loop on the
 // calling thread until the window closes. `shown`, when set, runs once on
 // that thread as soon as the window shows the page (the service finishes an
-// installed update there). Fails when another instance is open or the
-// window cannot be created.
+// installed update there). Fails when the window cannot be created. The
+// caller holds the instance lock (instance_lock.h) already.
 Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
                     const std::function<void()>& shown);
 

@@ -1,5 +1,5 @@
-// The window on Linux: the instance lock here, the GTK window in the module
-// (gtk_module_linux.h), the bridge and the caller's shown hook in between.
+// The window on Linux: the GTK window in the module (gtk_module_linux.h),
+// the bridge and the caller's shown hook in between.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "desktop/gtk_loader_linux.h"
-#include "desktop/instance_lock_linux.h"
 #include "desktop/window.h"
 #include "desktop/window_bridge.h"
 #include "desktop/window_messages.h"
@@ -24,8 +23,6 @@ constexpr char kProfileFolder[] = "WebKitGTK";
 
 Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
                     const std::function<void()>& shown) {
-  InstanceLock lock;
-  KESTRUM_TRY(lock.take());
   KESTRUM_TRY_ASSIGN(const gtk::Module* module, gtkModule());
   if (!module->open()) return fail(std::string(kNoDisplay));
 

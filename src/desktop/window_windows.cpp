@@ -18,7 +18,6 @@
 namespace kestrum {
 namespace {
 
-constexpr wchar_t kMutexName[] = L"Local\\CS2Kestrum";
 constexpr wchar_t kWindowClass[] = L"CS2KestrumWindow";
 constexpr wchar_t kProfileFolder[] = L"WebView2";
 constexpr UINT kRunPosted = WM_APP + 1;
@@ -202,19 +201,6 @@ void destroyWebView() {
   page = Page{};
 }
 
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE h) : handle_(h) {}
-  ~OwnedHandle() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-  }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-
- private:
-  HANDLE handle_;
-};
-
 Status runWindow(const std::string& pageAddress, const std::string& dataDir,
                  const std::function<void()>& shown) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -283,14 +269,6 @@ Status openInDefaultBrowser(const std::string& address) {
 
 Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
                     const std::function<void()>& shown) {
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, kMutexName);
-  const DWORD created = GetLastError();
-  OwnedHandle mutexHandle(mutex);
-  if (mutex != nullptr && created == ERROR_ALREADY_EXISTS) return fail(std::string(kAlreadyOpen));
-  if (mutex == nullptr) {
-    return fail(Error::system("CreateMutexW", "Local\\CS2Kestrum",
-                              std::error_code(static_cast<int>(created), std::system_category())));
-  }
   // The web view and the shell's dialogs want a single-threaded apartment.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   Status status = runWindow(pageAddress, dataDir, shown);

@@ -58,11 +58,8 @@ int runProgram(std::span<const std::string> args) {
   }
   if (writesToPrompt(*flags)) useParentConsole();
   Status status = run(*flags);
-  if (!status && isWindowUnavailable(status.error())) {
-    // The error box itself offers the browser instead of the window.
-    if (!offerBrowserInstead(status.error().message())) return 1;
-    status = serveInDefaultBrowser(flags->data);
-  }
+  // Shown already, in the box that offered the browser instead.
+  if (!status && isWindowUnavailable(status.error())) return 1;
   if (!status) {
     showError(status.error().message());
     return 1;

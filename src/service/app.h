@@ -66,8 +66,10 @@ inline size_t bodyLimitOf(std::string_view path) {
 
 struct App {
   // Set at start-up, read-only afterwards.
-  std::unique_ptr<SessionStore> store;
-  std::unique_ptr<Catalog> catalog;
+  // Shared with a later App over the same data folder (the browser after a
+  // window that could not open).
+  std::shared_ptr<SessionStore> store;
+  std::shared_ptr<Catalog> catalog;
   std::string key;         // 64 lower-case hex digits
   std::string host;        // "127.0.0.1:" + port
   bool browserMode = false;  // started with -serve: no window, no native dialogs

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "service/connection_slots.h"
 #include "service/socket_io.h"
 
 namespace kestrum {
@@ -20,6 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kHeaderTime = std::chrono::seconds(4);
+constexpr std::chrono::milliseconds kWaitSlice{200};
 
 // The connection the current thread serves: its socket, for the request's
 // context; the step the handler asks for once the answer is done with; and
@@ -27,80 +27,46 @@ constexpr auto kHeaderTime = std::chrono::seconds(4);
 // It lives on the serving thread's stack; the thread-local is a plain
 // pointer because MinGW may run a thread-local object's destructor after
 // its storage is gone (a detached thread's exit then crashed).
-struct servedConnection {
+struct ServedConnection {
   socketHandle socket{};
   std::function<void()> afterAnswer;
   bool endAfterAnswer = false;
 };
-thread_local servedConnection* currentConnection = nullptr;
+thread_local ServedConnection* currentConnection = nullptr;
 
-// Counts the connection threads, so that the server's owner can wait until
-// none is left before the server goes away.
-class connectionCount {
- public:
-  void started() {
-    std::lock_guard lock(mu_);
-    ++running_;
+bool startDetachedThread(std::function<void()> run) {
+  try {
+    std::thread(std::move(run)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
   }
-  void ended() {
-    std::lock_guard lock(mu_);
-    if (--running_ == 0) noneLeft_.notify_all();
-  }
-  void waitUntilNoneLeft() {
-    std::unique_lock lock(mu_);
-    noneLeft_.wait(lock, [&] { return running_ == 0; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable noneLeft_;
-  size_t running_ = 0;
-};
-
-// Starts a thread for every connection. shutdown() does not wait for them:
-// closing must not wait for a handler in flight (the count does that for
-// the server's destructor).
-class threadPerConnection : public httplib::TaskQueue {
- public:
-  explicit threadPerConnection(connectionCount& count) : count_(count) {}
-
-  void enqueue(std::function<void()> task) override {
-    count_.started();
-    // The queue itself goes away when serving ends; the thread keeps only
-    // the count, which lives as long as the server.
-    auto run = [&count = count_, task = std::move(task)]() mutable {
-      task();
-      task = nullptr;
-      count.ended();
-    };
-    try {
-      std::thread(run).detach();
-    } catch (const std::system_error&) {
-      run();  // no thread to be had: serve it on the accepting thread
-    }
-  }
-
-  void shutdown() override {}
-
- private:
-  connectionCount& count_;
-};
+}
 
 // A connection's byte stream. While a request's header is being read, every
 // read waits only until the header's deadline, so the whole header must
-// arrive in time however slowly it trickles in; afterwards reads and writes
+// arrive in time however slowly it trickles in, and the header ends where
+// its bytes reach the limit: the library stores every header line before
+// any handler runs, and limits only each line. Afterwards reads and writes
 // wait without limit (closing the server cuts them).
-class connectionStream : public httplib::Stream {
+class ConnectionStream : public httplib::Stream {
  public:
-  explicit connectionStream(socketHandle socket) : socket_(socket) {}
+  explicit ConnectionStream(socketHandle socket) : socket_(socket) {}
 
   void readHeaderBy(Clock::time_point deadline) {
     headerDeadline_ = deadline;
     readingHeader_ = true;
+    headerBytes_ = 0;
+    headerTooLarge_ = false;
   }
   void headerComplete() { readingHeader_ = false; }
   bool readingHeader() const { return readingHeader_; }
+  // The header did not end within HttpServer::kMaxHeaderBytes; reads have
+  // ended there, as at the end of the stream.
+  bool headerTooLarge() const { return headerTooLarge_; }
   bool hasBuffered() const { return offset_ < filled_; }
+  // Drops what was written and not yet sent.
+  void discardOutput() { out_.clear(); }
 
   bool is_readable() const override {
     return hasBuffered() || waitReadable(socket_, 0) == waitResult::ready;
@@ -108,6 +74,15 @@ class connectionStream : public httplib::Stream {
   bool is_writable() const override { return true; }
 
   ssize_t read(char* ptr, size_t size) override {
+    if (readingHeader_) {
+      // The library reads a header a byte at a time, so this counts exactly
+      // what it has taken in.
+      if (headerBytes_ == HttpServer::kMaxHeaderBytes) {
+        headerTooLarge_ = true;
+        return 0;
+      }
+      size = std::min(size, HttpServer::kMaxHeaderBytes - headerBytes_);
+    }
     if (!hasBuffered()) {
       long n = fill();
       if (n <= 0) return n;
@@ -115,6 +90,7 @@ class connectionStream : public httplib::Stream {
     size_t count = std::min(size, filled_ - offset_);
     std::memcpy(ptr, buffer_ + offset_, count);
     offset_ += count;
+    if (readingHeader_) headerBytes_ += count;
     return static_cast<ssize_t>(count);
   }
 
@@ -171,6 +147,8 @@ class connectionStream : public httplib::Stream {
   std::string out_;
   Clock::time_point headerDeadline_{};
   bool readingHeader_ = false;
+  size_t headerBytes_ = 0;
+  bool headerTooLarge_ = false;
   char buffer_[4096];
   size_t offset_ = 0;
   size_t filled_ = 0;
@@ -202,15 +180,16 @@ gateRequest gateRequestOf(const httplib::Request& req, std::string body) {
 }  // namespace
 
 struct HttpServer::impl : httplib::Server {
-  explicit impl(HttpServer::Handler answer) : answer_(std::move(answer)) {
-    new_task_queue = [this] { return new threadPerConnection(connections_); };
+  impl(HttpServer::Handler answer, HttpServer::Limits limits)
+      : answer_(std::move(answer)), limits_(std::move(limits)), slots_(limits_.connections) {
+    if (!limits_.startThread) limits_.startThread = startDetachedThread;
     // Reads and writes are timed by the connection itself (the header only).
     set_read_timeout(0, 0);
     set_write_timeout(0, 0);
-    // The page keeps a few connections busy with analyses and the periodic
-    // listing; the library's default of five requests a connection made it
-    // open a connection (and a thread) for every fifth.
-    set_keep_alive_max_count(100);
+    // Only for the Keep-Alive header the library writes: the connection
+    // loop below keeps these limits itself.
+    set_keep_alive_max_count(static_cast<size_t>(limits_.requestsPerConnection));
+    set_keep_alive_timeout(std::chrono::ceil<std::chrono::seconds>(limits_.idle).count());
 
     auto whole = [this](const httplib::Request& req, httplib::Response& res) {
       respond(gateRequestOf(req, req.body.substr(0, bodyLimitOf(req.path) + 1)), res);
@@ -238,13 +217,19 @@ struct HttpServer::impl : httplib::Server {
     Patch(any, bounded);
     Delete(any, whole);
     Delete(any, bounded);
-    // Every other method the library parses (TRACE, CONNECT) has no route
-    // and would get the library's bare 400: it goes through the handler
-    // here, before routing. Its body is not read, so the connection ends
-    // after the answer.
+    // Runs before the library reads a body. A compressed body is refused
+    // here, unread. Every other method the library parses (TRACE, CONNECT)
+    // has no route and would get the library's bare 400: it goes through
+    // the handler here. In both cases the body is not read, so the
+    // connection ends after the answer.
     set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (hasRoute(req.method)) return HandlerResponse::Unhandled;
-      respond(gateRequestOf(req, {}), res);
+      if (req.has_header("Content-Encoding")) {
+        res.status = 415;
+      } else if (hasRoute(req.method)) {
+        return HandlerResponse::Unhandled;
+      } else {
+        respond(gateRequestOf(req, {}), res);
+      }
       res.set_header("Connection", "close");
       currentConnection->endAfterAnswer = true;
       return HandlerResponse::Handled;
@@ -257,19 +242,39 @@ struct HttpServer::impl : httplib::Server {
     return port;
   }
 
-  bool closing() {
-    std::lock_guard lock(mu_);
-    return closing_;
+  // Accepts connections until cut(); false when the listener failed.
+  bool acceptConnections() {
+    for (;;) {
+      const auto listener = svr_sock_.load();
+      if (listener == INVALID_SOCKET) return true;
+      socketHandle socket{};
+      switch (acceptConnection(static_cast<socketHandle>(listener), socket)) {
+        case acceptResult::accepted:
+          break;
+        case acceptResult::retry:
+          continue;
+        case acceptResult::failed:
+          return svr_sock_.load() == INVALID_SOCKET;
+      }
+      if (!slots_.admit(socket)) {
+        closeSocket(socket);
+        continue;
+      }
+      // Left on the accepting thread, one idle client would hold the whole
+      // server: without a thread of its own a connection is not served.
+      if (!limits_.startThread([this, socket] { serveConnection(socket); })) {
+        slots_.release(socket);
+        closeSocket(socket);
+      }
+    }
   }
 
-  void waitForConnections() { connections_.waitUntilNoneLeft(); }
+  bool closing() { return slots_.closing(); }
+
+  void waitForConnections() { slots_.waitUntilNoneLeft(); }
 
   void cut() {
-    {
-      std::lock_guard lock(mu_);
-      closing_ = true;
-      for (socketHandle open : open_) shutdownSocket(open);
-    }
+    slots_.closeAll();
     auto listener = svr_sock_.exchange(INVALID_SOCKET);
     if (listener != INVALID_SOCKET) {
       shutdownSocket(static_cast<socketHandle>(listener));
@@ -288,58 +293,80 @@ struct HttpServer::impl : httplib::Server {
     currentConnection->afterAnswer = std::move(answer.afterAnswer);
   }
 
-  // Serves one connection's requests one after another. The first header
-  // must be complete 4 s after the connection was accepted, each later one
-  // 4 s after its first byte; between requests the connection may idle.
-  bool process_and_close_socket(socket_t raw) override {
-    const auto socket = static_cast<socketHandle>(raw);
-    {
-      std::lock_guard lock(mu_);
-      if (closing_) {
-        closeSocket(socket);
-        return false;
+  // Waits until `deadline` for the first byte of the next request (the
+  // first header must be complete 4 s after the connection was accepted; a
+  // connection idle between requests is closed after limits_.idle). False
+  // at the deadline, at the end of the stream, or once the connection was
+  // shut down to make room. The wait goes in short slices: Linux ends a
+  // wait on a socket shut down by another thread at once, but Windows does
+  // not document that WSAPoll does, and the accepting thread waits for the
+  // connection to leave.
+  bool waitForRequest(socketHandle socket, Clock::time_point deadline) {
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return false;
+      switch (waitReadable(socket, static_cast<int>(std::min(left, kWaitSlice).count()))) {
+        case waitResult::ready:
+          return true;
+        case waitResult::failed:
+          return false;
+        case waitResult::timedOut:
+          if (slots_.shutDown(socket)) return false;
+          break;
       }
-      open_.insert(socket);
     }
-    clearSocketTimeouts(socket);
+  }
+
+  // Serves one connection's requests one after another on its own thread,
+  // then closes it and gives up its place. Each later header must be
+  // complete 4 s after its first byte.
+  void serveConnection(socketHandle socket) {
     sendWithoutDelay(socket);
-    servedConnection served{socket, {}, false};
+    ServedConnection served{socket, {}, false};
     currentConnection = &served;
-    connectionStream stream(socket);
+    ConnectionStream stream(socket);
     Clock::time_point deadline = Clock::now() + kHeaderTime;
-    for (bool first = true;; first = false) {
-      if (!first) {
-        if (!stream.hasBuffered() && waitReadable(socket, -1) != waitResult::ready) break;
-        // A request already buffered is not served once closing has begun.
-        if (closing()) break;
-        deadline = Clock::now() + kHeaderTime;
-      }
+    for (int request = 1; request <= limits_.requestsPerConnection; ++request) {
+      if (request > 1) deadline = Clock::now() + limits_.idle;
+      if (!stream.hasBuffered() && !waitForRequest(socket, deadline)) break;
+      // Also refused when closing has begun, a request already buffered
+      // included.
+      if (!slots_.busy(socket)) break;
+      if (request > 1) deadline = Clock::now() + kHeaderTime;
       stream.readHeaderBy(deadline);
       bool clientCloses = false;
-      bool written = process_request(stream, false, clientCloses,
+      const bool last = request == limits_.requestsPerConnection;
+      bool written = process_request(stream, last, clientCloses,
                                      [&](httplib::Request&) { stream.headerComplete(); });
+      if (stream.headerTooLarge()) {
+        // Whatever the library made of the cut-off header is not sent.
+        stream.discardOutput();
+        static constexpr std::string_view kTooLarge =
+            "HTTP/1.1 431 Request Header Fields Too Large\r\n"
+            "Content-Length: 0\r\nConnection: close\r\n\r\n";
+        stream.write(kTooLarge.data(), kTooLarge.size());
+        stream.flush();
+        break;
+      }
       written = stream.flush() && written;
       // Run whether or not the answer reached the client: the step must not
       // depend on a page that went away meanwhile.
       if (auto after = std::exchange(served.afterAnswer, nullptr)) after();
       // A header that was late or malformed ends the connection.
       if (!written || clientCloses || served.endAfterAnswer || stream.readingHeader()) break;
+      slots_.idle(socket);
     }
     currentConnection = nullptr;
-    {
-      std::lock_guard lock(mu_);
-      open_.erase(socket);
-    }
     shutdownSocket(socket);
     closeSocket(socket);
-    return true;
+    slots_.release(socket);
   }
 
+  bool process_and_close_socket(socket_t) override { return false; }  // connections are ours
+
   HttpServer::Handler answer_;
-  connectionCount connections_;  // every connection's thread, until it ends
-  std::mutex mu_;                // guards closing_ and open_
-  bool closing_ = false;
-  std::set<socketHandle> open_;
+  HttpServer::Limits limits_;
+  ConnectionSlots slots_;  // every open connection, until its thread ends
 };
 
 HttpServer::HttpServer(std::unique_ptr<impl> state) : impl_(std::move(state)) {}
@@ -349,8 +376,8 @@ HttpServer::~HttpServer() {
   impl_->waitForConnections();
 }
 
-Result<std::unique_ptr<HttpServer>> HttpServer::listenOnLoopback(Handler handler) {
-  auto state = std::make_unique<impl>(std::move(handler));
+Result<std::unique_ptr<HttpServer>> HttpServer::listenOnLoopback(Handler handler, Limits limits) {
+  auto state = std::make_unique<impl>(std::move(handler), std::move(limits));
   const int port = state->bindLoopback();
   if (port <= 0) return fail("cannot listen on 127.0.0.1: no port could be opened");
   state->port_ = port;
@@ -360,7 +387,7 @@ Result<std::unique_ptr<HttpServer>> HttpServer::listenOnLoopback(Handler handler
 int HttpServer::port() const { return impl_->port_; }
 
 Status HttpServer::serve() {
-  const bool stoppedCleanly = impl_->listen_after_bind();
+  const bool stoppedCleanly = impl_->acceptConnections();
   if (impl_->closing()) return {};
   if (!stoppedCleanly) return fail("the HTTP server stopped accepting connections");
   return {};

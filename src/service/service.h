@@ -13,7 +13,11 @@ namespace kestrum {
 // default data folder). With serve, writes the page address as one line to
 // standard output and serves until serving fails; otherwise serves in the
 // background while the window is open and returns the window's result once
-// it has closed. A start-up failure is returned for the error box.
+// it has closed. A start-up failure is returned for the error box. A window
+// that cannot be opened (isWindowUnavailable) has its own error box, which
+// offers the browser instead: taken, the page is served over the same data
+// folder and opened in the default browser, until serving fails; declined,
+// its error is returned, already shown.
 //
 // Closing the window ends the program at once: the listener is closed,
 // every open connection is cut, and this returns without waiting for
@@ -32,11 +36,5 @@ namespace kestrum {
 // under them.
 Status runService(bool serve, const std::string& dataDir, const std::string& readyEvent,
                   const std::string& cleanupDir);
-
-// The browser mode taken when the window could not be opened and the user
-// chose the browser: starts as -serve does (a new key and port), opens the
-// page address in the default browser instead of printing it, and serves
-// until serving fails.
-Status serveInDefaultBrowser(const std::string& dataDir);
 
 }  // namespace kestrum

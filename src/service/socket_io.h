@@ -32,8 +32,13 @@ bool peerHasClosed(socketHandle socket);
 void shutdownSocket(socketHandle socket);
 void closeSocket(socketHandle socket);
 
-// No receive or send time limit on an accepted connection.
-void clearSocketTimeouts(socketHandle socket);
+enum class acceptResult { accepted, retry, failed };
+
+// Accepts one connection from `listener` into `accepted`. `retry` for a
+// failure that passes (a connection reset before it was accepted, the
+// process out of descriptors for a moment), `failed` when the listener
+// itself is gone. The new socket is not inherited by child processes.
+acceptResult acceptConnection(socketHandle listener, socketHandle& accepted);
 
 // Sends small answers at once instead of waiting to fill a packet.
 void sendWithoutDelay(socketHandle socket);

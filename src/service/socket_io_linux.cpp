@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "service/socket_io.h"
 
@@ -46,10 +48,26 @@ void shutdownSocket(socketHandle socket) { ::shutdown(socket, SHUT_RDWR); }
 
 void closeSocket(socketHandle socket) { ::close(socket); }
 
-void clearSocketTimeouts(socketHandle socket) {
-  timeval none{};
-  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
-  ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+acceptResult acceptConnection(socketHandle listener, socketHandle& accepted) {
+  accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (accepted >= 0) return acceptResult::accepted;
+  switch (errno) {
+    case EINTR:
+    case EAGAIN:
+    case ECONNABORTED:
+    case EPROTO:
+      return acceptResult::retry;
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+      // Descriptors or memory run short for a moment; a connection that
+      // ends frees some. Not a reason to stop serving.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return acceptResult::retry;
+    default:
+      return acceptResult::failed;
+  }
 }
 
 void sendWithoutDelay(socketHandle socket) {

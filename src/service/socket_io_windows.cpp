@@ -1,6 +1,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <chrono>
+#include <thread>
+
 #include "service/socket_io.h"
 
 namespace kestrum {
@@ -36,12 +39,27 @@ void shutdownSocket(socketHandle socket) { ::shutdown(static_cast<SOCKET>(socket
 
 void closeSocket(socketHandle socket) { ::closesocket(static_cast<SOCKET>(socket)); }
 
-void clearSocketTimeouts(socketHandle socket) {
-  DWORD none = 0;
-  ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_RCVTIMEO,
-               reinterpret_cast<const char*>(&none), sizeof none);
-  ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_SNDTIMEO,
-               reinterpret_cast<const char*>(&none), sizeof none);
+acceptResult acceptConnection(socketHandle listener, socketHandle& accepted) {
+  const SOCKET socket = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
+  if (socket != INVALID_SOCKET) {
+    // Winsock sockets are inheritable when made; the update helper is
+    // started with handle inheritance on.
+    ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+    accepted = static_cast<socketHandle>(socket);
+    return acceptResult::accepted;
+  }
+  switch (::WSAGetLastError()) {
+    case WSAEINTR:
+    case WSAEWOULDBLOCK:
+    case WSAECONNRESET:
+      return acceptResult::retry;
+    case WSAEMFILE:
+    case WSAENOBUFS:
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return acceptResult::retry;
+    default:
+      return acceptResult::failed;
+  }
 }
 
 void sendWithoutDelay(socketHandle socket) {

@@ -278,6 +278,11 @@ TEST(WebViewOnWindows, WithoutARuntimeTheErrorBoxOffersTheBrowserInstead) {
       const std::string address = browser.opened().substr(0, browser.opened().find('\n'));
       EXPECT_EQ(address.size(), address.find('#') + 1 + 64) << address;
       EXPECT_EQ(pageStatus(address), 200u) << address;
+      // The browser is served from the data folder the window was to use,
+      // still locked: a second copy on it is refused.
+      auto second = testing::runProgram(KESTRUM_PROGRAM, {"-serve", "-data", folder.string()});
+      EXPECT_EQ(second.exitCode, 1) << second.failure;
+      EXPECT_EQ(second.shown, "CS2 Kestrum уже открыт.");
       EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << c.name;
       TerminateProcess(process.hProcess, 9);
     }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "game/game_input.h"
@@ -71,18 +73,56 @@ class Child {
 
 std::string slurp(const std::filesystem::path& path) { return testing::readFile(path); }
 
+// Sets an environment variable, or removes it given nullptr, for its life.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) previous_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (previous_) {
+      setenv(name_.c_str(), previous_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
 class OnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
     if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    // The single-instance lock lives here, away from a real instance's.
-    setenv("XDG_RUNTIME_DIR", folder.string().c_str(), 1);
   }
   PrivateDisplay display;
   TempFolder folder;
 };
 
 TEST_F(OnXvfb, WindowOpensThePageOnceAtATime) {
+  // Without $XDG_RUNTIME_DIR (su, sudo, startx) the lock was once a name in
+  // the shared temporary folder, where another user could make it first.
+  // The lock is the data folder's now: that name is never looked at.
+  const std::filesystem::path shared = folder / "tmp";
+  std::filesystem::create_directory(shared);
+  std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  const std::filesystem::path planted = shared / ("cs2-kestrum-" + std::to_string(getuid()) + ".lock");
+  testing::writeFile(planted, "");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+  }
+  ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnvironment sharedTemp("TMPDIR", shared.string().c_str());
+
   testing::PageServer server;
   const std::string key(64, 'a');
   const std::string data = (folder / "data").string();

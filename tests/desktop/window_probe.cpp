@@ -1,7 +1,9 @@
 // Runs the program's window the way the service does, for the tests:
-//   window_probe <page address> <data folder>   the window; it closes when a
-//                                               file named "close" appears in
-//                                               the data folder
+//   window_probe <page address> <data folder>   the instance lock of the data
+//                                               folder, then the window; it
+//                                               closes when a file named
+//                                               "close" appears in the data
+//                                               folder
 //   window_probe -error <message>               the error box alone
 // On Windows KESTRUM_PROBE_DEADLINE_MS, when set, shortens the wait for the
 // WebView2 runtime.
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "desktop/error_box.h"
+#include "desktop/instance_lock.h"
 #include "desktop/window.h"
 #ifdef _WIN32
 #include "desktop/window_windows.h"
@@ -53,7 +56,15 @@ int main(int argc, char** argv) {
     kestrum::setWebViewDeadline(std::chrono::milliseconds(std::atoll(deadline)));
   }
 #endif
-  auto status = kestrum::launchWindow(argv[1], argv[2], {});
+  std::filesystem::create_directories(argv[2]);
+  kestrum::Status status;
+  auto window = kestrum::InstanceLock::forWindow();
+  auto folder = window ? kestrum::InstanceLock::forDataFolder(argv[2]) : std::unexpected(window.error());
+  if (!folder) {
+    status = std::unexpected(folder.error());
+  } else {
+    status = kestrum::launchWindow(argv[1], argv[2], {});
+  }
   {
     std::lock_guard lock(mutex);
     done = true;

@@ -1,6 +1,6 @@
-// The server's connection handling: the whole header within 4 seconds
-// however it trickles in, no limit on bodies or idle connections, and
-// closing cuts what is open.
+// The server's connection handling in the service: the whole header within
+// 4 seconds however it trickles in, no time limit on bodies, and closing cuts
+// what is open. The limits on connections are http_server_linux_test's.
 #include <gtest/gtest.h>
 
 #include <chrono>

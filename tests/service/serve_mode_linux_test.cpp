@@ -1,5 +1,6 @@
-// The program itself in browser mode: the one line it prints, and a whole
-// session through the API on scripted demos, kept across a restart.
+// The program itself in browser mode: the one line it prints, one copy per
+// data folder, and a whole session through the API on scripted demos, kept
+// across a restart.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "json/json_writer.h"
+#include "run_program.h"
 #include "serve_process_linux.h"
 #include "temp_folder.h"
 
@@ -63,8 +65,14 @@ TEST(ServeMode, PrintsExactlyOneLineWhoseKeyOpensTheAPI) {
   EXPECT_EQ(mapped.find("libgtk-3"), std::string::npos);
   EXPECT_EQ(mapped.find("libwebkit2gtk"), std::string::npos);
 
-  // A second start has another key.
-  ServeProcess second(KESTRUM_PROGRAM, {"-serve", "-data", data.string()});
+  // A second copy on the same data folder is refused; on another folder it
+  // serves with another key.
+  auto refused = runProgram(KESTRUM_PROGRAM, {"-serve", "-data", data.string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "CS2 Kestrum уже открыт.\n");
+  TempFolder otherData;
+  ServeProcess second(KESTRUM_PROGRAM, {"-serve", "-data", otherData.string()});
   std::string secondLine;
   EXPECT_NE(startServing(second, secondLine).key, address.key);
 }
