@@ -1,6 +1,6 @@
 # Writes a C++ source that carries files in the program as byte arrays, with
 # their names relative to BASE, and defines
-#   std::span<const embeddedFile> FUNCTION()   (base/embedded_file.h)
+#   std::span<const EmbeddedFile> FUNCTION()   (base/embedded_file.h)
 # over them. The files are INPUT (one file) or those named in LIST (one path a
 # line, all under BASE). Run as:
 #   cmake -DLIST=... -DBASE=... -DFUNCTION=... -DOUTPUT=... -P embed_files.cmake
@@ -30,9 +30,9 @@ foreach(path IN LISTS files)
   math(EXPR index "${index} + 1")
 endforeach()
 if(index EQUAL 0)
-  set(table "std::span<const embeddedFile> ${FUNCTION}() { return {}; }\n")
+  set(table "std::span<const EmbeddedFile> ${FUNCTION}() { return {}; }\n")
 else()
-  set(table "const embeddedFile files[] = {\n${entries}};\n}  // namespace\n\nstd::span<const embeddedFile> ${FUNCTION}() { return files; }\n")
+  set(table "const EmbeddedFile files[] = {\n${entries}};\n}  // namespace\n\nstd::span<const EmbeddedFile> ${FUNCTION}() { return files; }\n")
   set(table "namespace {\n${table}")
 endif()
 if(index EQUAL 0)
@@ -46,7 +46,7 @@ file(WRITE "${OUTPUT}.tmp"
 
 namespace kestrum {
 
-std::span<const embeddedFile> ${FUNCTION}();
+std::span<const EmbeddedFile> ${FUNCTION}();
 
 ${arrays_block}${table}
 }  // namespace kestrum

@@ -14,7 +14,7 @@ constexpr const char* kParseFailed = "Не удалось разобрать з�
 }  // namespace
 
 Result<Demo> analyzeWith(const Source& source, const ParseFn& parse, const std::atomic<bool>* stop) {
-  matchTracker tracker(source);
+  MatchTracker tracker(source);
   const dem::Settings settings{.stop = stop};
   // A handler or the parser itself may throw; that ends this analysis only,
   // as its error, and never reaches the caller as an exception.

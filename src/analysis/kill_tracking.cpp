@@ -1,4 +1,4 @@
-// The kill and disconnect handlers of matchTracker: frags, team kills, who is
+// The kill and disconnect handlers of MatchTracker: frags, team kills, who is
 // still alive, and the clutch check that follows every death.
 #include "analysis/match_tracker.h"
 
@@ -41,7 +41,7 @@ Frag makeFrag(const dem::Kill& kill, const participant& victim, int64_t tick) {
 
 }  // namespace
 
-void matchTracker::onKill(const dem::Kill& kill) {
+void MatchTracker::onKill(const dem::Kill& kill) {
   if (!kill.victim) return;
   if (!open_ && !matchLive()) return;
   const participant killer = playerInfo(state(), kill.killer);
@@ -74,7 +74,7 @@ void matchTracker::onKill(const dem::Kill& kill) {
   }
 }
 
-void matchTracker::recordTeamKill(const participant& killer, const participant& victim,
+void MatchTracker::recordTeamKill(const participant& killer, const participant& victim,
                                   const Frag& frag) {
   // Between a counted end and the next round start the kill still belongs to
   // the round that ended; in a freeze time, to the round about to open.
@@ -90,7 +90,7 @@ void matchTracker::recordTeamKill(const participant& killer, const participant& 
                                          killer, victim, frag));
 }
 
-void matchTracker::onPlayerDisconnected(const dem::PlayerDisconnected& event) {
+void MatchTracker::onPlayerDisconnected(const dem::PlayerDisconnected& event) {
   if (!open_) return;
   open_->alive.erase(playerInfo(state(), event.player).id);
   open_->markClutch(state().ingameTick());

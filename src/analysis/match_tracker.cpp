@@ -17,7 +17,7 @@ constexpr double kDefaultTickRate = 64;
 bool isPlayingSide(int side) { return side == dem::kSideT || side == dem::kSideCT; }
 
 // What one side brought into the round, counted at the end of freeze time.
-struct sideTally {
+struct SideTally {
   int64_t living = 0;
   int64_t buyers = 0;  // living players with an equipment value above 0
   int64_t equipment = 0;
@@ -25,12 +25,12 @@ struct sideTally {
 
 }  // namespace
 
-matchTracker::matchTracker(Source source) {
+MatchTracker::MatchTracker(Source source) {
   static_cast<Source&>(demo_) = std::move(source);
   demo_.CacheVersion = kCacheVersion;
 }
 
-void matchTracker::attach(dem::Parser& parser) {
+void MatchTracker::attach(dem::Parser& parser) {
   parser_ = &parser;
   parser.onFileHeader([this](const dem::FileHeader& h) { onFileHeader(h); });
   parser.onFrameDone([this](const dem::FrameDone&) { onFrameDone(); });
@@ -41,26 +41,26 @@ void matchTracker::attach(dem::Parser& parser) {
   parser.onRoundEnd([this](const dem::RoundEnd& e) { onRoundEnd(e); });
 }
 
-bool matchTracker::matchLive() const {
+bool MatchTracker::matchLive() const {
   return !state().isWarmupPeriod() && state().isMatchStarted();
 }
 
-double matchTracker::effectiveTickRate() const {
+double MatchTracker::effectiveTickRate() const {
   const double rate = parser_->tickRate();
   return rate > 0 && std::isfinite(rate) ? rate : kDefaultTickRate;
 }
 
-int64_t matchTracker::nextRoundNumber() const {
+int64_t MatchTracker::nextRoundNumber() const {
   return std::max(state().totalRoundsPlayed(), demo_.Rounds) + 1;
 }
 
-void matchTracker::onFileHeader(const dem::FileHeader& header) {
+void MatchTracker::onFileHeader(const dem::FileHeader& header) {
   demo_.Map = header.mapName.value_or("");
 }
 
-void matchTracker::onFrameDone() { demo_.EndTick = std::max(demo_.EndTick, state().ingameTick()); }
+void MatchTracker::onFrameDone() { demo_.EndTick = std::max(demo_.EndTick, state().ingameTick()); }
 
-void matchTracker::onRoundStart() {
+void MatchTracker::onRoundStart() {
   roundStartTick_ = state().ingameTick();
   lastCountedRound_ = 0;
   open_.reset();  // a round that never reached its end leaves no trace
@@ -70,7 +70,7 @@ void matchTracker::onRoundStart() {
   }
 }
 
-void matchTracker::onFreezeTimeEnd() {
+void MatchTracker::onFreezeTimeEnd() {
   if (!matchLive()) return;
   const int64_t tick = state().ingameTick();
   roundState& round = open_.emplace();
@@ -78,11 +78,11 @@ void matchTracker::onFreezeTimeEnd() {
   round.start = roundStartTick_;
   round.live = tick;
 
-  std::array<sideTally, 4> sides{};
+  std::array<SideTally, 4> sides{};
   for (const dem::Player& player : state().participants()) {
     participant p = playerInfo(state(), player);
     if (p.id == 0 || !player.alive) continue;
-    sideTally& side = sides[p.side];
+    SideTally& side = sides[p.side];
     ++side.living;
     if (player.equipmentValue > 0) {
       side.equipment += player.equipmentValue;
@@ -94,7 +94,7 @@ void matchTracker::onFreezeTimeEnd() {
 
   const bool pistol = isPistolRound(round.number, maxRounds(state().convar("mp_maxrounds")));
   for (const int s : {dem::kSideT, dem::kSideCT}) {
-    const sideTally& side = sides[s];
+    const SideTally& side = sides[s];
     // A living player without an equipment value means the buy cannot be judged.
     if (side.living == 0 || side.buyers != side.living) continue;
     round.buys[s] = teamBuy{.Kind = buyKind(pistol, side.equipment, side.living),
@@ -106,7 +106,7 @@ void matchTracker::onFreezeTimeEnd() {
   round.markClutch(tick);
 }
 
-void matchTracker::nameMatch() {
+void MatchTracker::nameMatch() {
   std::string ct = clanName(state().team(dem::kSideCT));
   std::string t = clanName(state().team(dem::kSideT));
   teamNames_.insert(ct);
@@ -118,7 +118,7 @@ void matchTracker::nameMatch() {
   }
 }
 
-void matchTracker::onRoundEnd(const dem::RoundEnd& event) {
+void MatchTracker::onRoundEnd(const dem::RoundEnd& event) {
   // The open round is closed by every end, counted or not.
   std::optional<roundState> round = std::exchange(open_, std::nullopt);
   if (!round || !matchLive() || !isPlayingSide(event.winner) ||

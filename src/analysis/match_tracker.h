@@ -17,9 +17,9 @@
 
 namespace kestrum {
 
-class matchTracker {
+class MatchTracker {
  public:
-  explicit matchTracker(Source source);
+  explicit MatchTracker(Source source);
 
   // Registers the handlers with `parser`, in the order the analysis relies on:
   // file header, frame done, round start, end of freeze time, kill, player

@@ -7,7 +7,7 @@
 
 namespace kestrum {
 
-struct embeddedFile {
+struct EmbeddedFile {
   std::string_view name;  // relative to the folder it was taken from, '/'-separated
   std::string_view content;
 };

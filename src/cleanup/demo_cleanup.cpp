@@ -60,7 +60,7 @@ std::string newCleanupToken() {
   return token;
 }
 
-Result<cleanupAnswer> demoCleanup::run(const std::string& folder, bool confirm,
+Result<CleanupAnswer> demoCleanup::run(const std::string& folder, bool confirm,
                                        const std::string& token) {
   std::lock_guard lock(mu);
   if (confirm && (token.empty() || token != plan.token)) {
@@ -76,7 +76,7 @@ Result<cleanupAnswer> demoCleanup::run(const std::string& folder, bool confirm,
   KESTRUM_TRY_ASSIGN(const FileFacts info, handle.facts("."));
   KESTRUM_TRY_ASSIGN(std::vector<FileFacts> files, cleanupFiles(handle));
 
-  cleanupAnswer answer;
+  CleanupAnswer answer;
   if (confirm) {
     if (!unchangedSince(earlier, folder, info, files)) {
       return fail(std::string(kCleanupListChanged));

@@ -38,7 +38,7 @@ struct cleanupPlan {
 
 // The answer of a plan (folder, files, token) or of a confirmation
 // (deleted, failed); `confirmation` tells which members apply.
-struct cleanupAnswer {
+struct CleanupAnswer {
   bool confirmation = false;
   std::string folder;
   std::vector<std::string> files;  // names in listing order
@@ -61,7 +61,7 @@ class demoCleanup {
   // Makes a new plan (confirm false; the token is ignored) or confirms the
   // plan whose token is given, for `folder`. "/api/demo-cleanup-preview" is
   // the page's name for the first.
-  Result<cleanupAnswer> run(const std::string& folder, bool confirm, const std::string& token);
+  Result<CleanupAnswer> run(const std::string& folder, bool confirm, const std::string& token);
 
   // Tests only: called with each file's name after the whole list has been
   // found unchanged and before that file's own check and removal.

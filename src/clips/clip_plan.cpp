@@ -35,14 +35,14 @@ bool onlyDigits(std::string_view text) {
 
 }  // namespace
 
-std::vector<plannedClip> planClips(const Session& session, const clipOptions& options,
+std::vector<PlannedClip> planClips(const Session& session, const ClipOptions& options,
                                    const DemoFinder& findDemo) {
-  std::vector<plannedClip> plan;
+  std::vector<PlannedClip> plan;
   int64_t number = 0;
-  for (const reportEntry& entry : reportOrder(session)) {
+  for (const ReportEntry& entry : reportOrder(session)) {
     const DemoInfo& demo = entry.favorite->Demo;
     const Moment& m = entry.favorite->Moment;
-    plannedClip planned;
+    PlannedClip planned;
     planned.number = ++number;
     planned.demoName = demo.Name;
     planned.round = m.Round;
@@ -65,7 +65,7 @@ std::vector<plannedClip> planClips(const Session& session, const clipOptions& op
           std::max<int64_t>(1, options.before ? first - ticksOf(*options.before, rate) : m.PreviewTick);
       const int64_t end = std::max(start + 1, last + ticksOf(options.after, rate));
       planned.seconds = static_cast<double>(end - start) / rate;
-      planned.clip = recordingClip{(*found)->Path, start, end, steamId, m.ObserverSlot, planned.folder};
+      planned.clip = RecordingClip{(*found)->Path, start, end, steamId, m.ObserverSlot, planned.folder};
     }
     plan.push_back(std::move(planned));
   }

@@ -25,7 +25,7 @@ inline constexpr std::string_view kClipNoVideo =
 inline constexpr std::string_view kClipOverran = "запись клипа не закончилась вовремя";
 
 // What the user asked for in the recording dialog.
-struct clipOptions {
+struct ClipOptions {
   std::string folder;            // the output folder, absolute
   int64_t fps = 60;              // 30, 60 or 120
   std::string format = "video";  // "video" or "tga"
@@ -36,7 +36,7 @@ struct clipOptions {
 };
 
 // One planned clip.
-struct plannedClip {
+struct PlannedClip {
   int64_t number = 0;  // 1-based, the report's order
   std::string demoName;
   int64_t round = 0;
@@ -45,7 +45,7 @@ struct plannedClip {
   std::string folder;      // the output folder joined with name
   std::string reportText;  // momentReport of the moment, for the text file beside the clip
   double seconds = 0;      // the clip's length in the demo's time
-  std::optional<recordingClip> clip;  // what the script records; none when it cannot be
+  std::optional<RecordingClip> clip;  // what the script records; none when it cannot be
   std::string reason;      // why not, when clip is none
 };
 
@@ -56,7 +56,7 @@ using DemoFinder = std::function<Result<std::optional<Source>>(const DemoID& dem
 // The plan for every favourite of `session`. A moment whose demo file is
 // gone, or whose path the console would split, gets kClipDemoNotOpened; one
 // without a player to follow gets kClipCameraUnverified.
-std::vector<plannedClip> planClips(const Session& session, const clipOptions& options,
+std::vector<PlannedClip> planClips(const Session& session, const ClipOptions& options,
                                    const DemoFinder& findDemo);
 
 }  // namespace kestrum

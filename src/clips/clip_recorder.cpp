@@ -33,12 +33,12 @@ bool isFile(const std::string& path) {
 
 }  // namespace
 
-clipTools systemClipTools() {
+ClipTools systemClipTools() {
   return {.hookModule = gameHlaeModule, .ffmpeg = {}, .openFolder = openFolderInFileManager};
 }
 
-ClipRecorder::ClipRecorder(std::string dataFolder, clipTiming timing, std::chrono::milliseconds poll,
-                           clipTools tools)
+ClipRecorder::ClipRecorder(std::string dataFolder, ClipTiming timing, std::chrono::milliseconds poll,
+                           ClipTools tools)
     : dataFolder_(std::move(dataFolder)), timing_(timing), poll_(poll), tools_(std::move(tools)) {}
 
 ClipRecorder::~ClipRecorder() {
@@ -67,7 +67,7 @@ std::string ClipRecorder::mediaTool() const {
 bool ClipRecorder::mediaLeft() const {
   if (making_) return true;
   for (size_t i = 0; i < handled_.size(); ++i) {
-    if (!handled_[i] && watch_->statuses()[i].state == clipState::done) return true;
+    if (!handled_[i] && watch_->statuses()[i].state == ClipState::done) return true;
   }
   return false;
 }
@@ -77,8 +77,8 @@ bool ClipRecorder::stopAsked() const {
   return stopMedia_;
 }
 
-Status ClipRecorder::start(GameControl& game, std::vector<plannedClip> plan,
-                           const clipOptions& options, const std::string& session) {
+Status ClipRecorder::start(GameControl& game, std::vector<PlannedClip> plan,
+                           const ClipOptions& options, const std::string& session) {
   {
     std::lock_guard lock(mu_);
     const bool busy = starting_ || reeling_ || (watch_ && (!gameFreed_ || mediaLeft()));
@@ -103,8 +103,8 @@ Status ClipRecorder::start(GameControl& game, std::vector<plannedClip> plan,
     }
   }
 
-  clipReel reel{options.format, options.fps, stopPath(), {}};
-  for (const plannedClip& clip : plan) {
+  ClipReel reel{options.format, options.fps, stopPath(), {}};
+  for (const PlannedClip& clip : plan) {
     if (clip.clip) reel.Clips.push_back(*clip.clip);
   }
   // A stop file of the last recording would end this one at once.
@@ -156,9 +156,9 @@ void ClipRecorder::stop() {
   wake_.notify_all();
 }
 
-clipProgress ClipRecorder::progress() const {
+ClipProgress ClipRecorder::progress() const {
   std::lock_guard lock(mu_);
-  clipProgress out;
+  ClipProgress out;
   if (!watch_) return out;
   out.running = !watch_->finished() || mediaLeft();
   out.stopping = watch_->stopping();
@@ -172,8 +172,8 @@ clipProgress ClipRecorder::progress() const {
   return out;
 }
 
-clipOutput ClipRecorder::finishClip(const plannedClip& clip, const std::string& take) const {
-  clipOutput output;
+ClipOutput ClipRecorder::finishClip(const PlannedClip& clip, const std::string& take) const {
+  ClipOutput output;
   // The clip is there even when its text cannot be: not a failure.
   if (auto text = writeNewFile(options_.folder, clip.name, ".txt", clip.reportText)) output.text = *text;
   if (options_.format != "video") {
@@ -216,15 +216,15 @@ void ClipRecorder::follow(GameControl* game) {
     // The next recorded clip whose file is still to be made.
     std::optional<size_t> next;
     for (size_t i = 0; i < handled_.size() && !next; ++i) {
-      if (!handled_[i] && watch_->statuses()[i].state == clipState::done) next = i;
+      if (!handled_[i] && watch_->statuses()[i].state == ClipState::done) next = i;
     }
     if (next) {
       handled_[*next] = true;
       making_ = true;
-      const plannedClip clip = watch_->plan()[*next];
+      const PlannedClip clip = watch_->plan()[*next];
       const std::string take = watch_->statuses()[*next].take;
       lock.unlock();
-      clipOutput output = finishClip(clip, take);
+      ClipOutput output = finishClip(clip, take);
       lock.lock();
       outputs_[*next] = std::move(output);
       making_ = false;
@@ -251,7 +251,7 @@ Result<std::string> ClipRecorder::makeReel(const std::string& session) {
     if (!watch_->finished() || mediaLeft()) return fail(std::string(kRecordingUnderWay));
     if (session_ != session) return fail(std::string(kNoClipFiles));
     for (size_t i = 0; i < outputs_.size(); ++i) {
-      const clipOutput& output = outputs_[i];
+      const ClipOutput& output = outputs_[i];
       if (output.problem.empty() && pathExtension(output.file) == ".mp4") {
         parts.push_back({watch_->plan()[i].name, output.file});
       }

@@ -34,7 +34,7 @@ inline constexpr std::string_view kNoRecordingYet = "Сначала запиши
 inline constexpr std::string_view kReelUnderWay = "Ролик уже собирается.";
 
 // What the recorder needs from the system; tests replace them.
-struct clipTools {
+struct ClipTools {
   // Where the running game loaded HLAE's hook module from ("" for none).
   std::function<std::string()> hookModule;
   // The FFmpeg that makes the clip files and the reel. Empty: on Windows
@@ -47,22 +47,22 @@ struct clipTools {
 
 // The default tools: the running game's HLAE and the platform's folder
 // opener.
-clipTools systemClipTools();
+ClipTools systemClipTools();
 
 // What a recorded clip left in the output folder.
-struct clipOutput {
+struct ClipOutput {
   std::string file;     // the clip file, or for frames the take folder
   std::string text;     // the moment's report lines beside it
   std::string problem;  // why the clip file was not made (the take stays)
 };
 
 // A copy of the recording's state for the page.
-struct clipProgress {
+struct ClipProgress {
   bool running = false;   // the recording or its clip files are still under way
   bool stopping = false;  // the user asked to stop
-  std::vector<plannedClip> plan;
-  std::vector<clipStatus> statuses;
-  std::vector<clipOutput> outputs;  // per clip of plan
+  std::vector<PlannedClip> plan;
+  std::vector<ClipStatus> statuses;
+  std::vector<ClipOutput> outputs;  // per clip of plan
   size_t current = 0;     // index of plan under way while running
   int64_t recorded = 0;
   bool capturing = false;  // the current clip's take has appeared
@@ -73,9 +73,9 @@ class ClipRecorder {
  public:
   // dataFolder: where the recording script, the reel and the stop file go
   // (absolute). timing and poll: tests shorten them.
-  explicit ClipRecorder(std::string dataFolder, clipTiming timing = {},
+  explicit ClipRecorder(std::string dataFolder, ClipTiming timing = {},
                         std::chrono::milliseconds poll = std::chrono::milliseconds(500),
-                        clipTools tools = systemClipTools());
+                        ClipTools tools = systemClipTools());
   // Ends the watcher thread; the game is left to finish on its own.
   ~ClipRecorder();
   ClipRecorder(const ClipRecorder&) = delete;
@@ -87,14 +87,14 @@ class ClipRecorder {
   // Refused while a recording runs, and for "video" when the FFmpeg HLAE
   // would run is missing. A plan with nothing to record is finished at
   // once, with every clip's reason.
-  Status start(GameControl& game, std::vector<plannedClip> plan, const clipOptions& options,
+  Status start(GameControl& game, std::vector<PlannedClip> plan, const ClipOptions& options,
                const std::string& session);
 
   // Creates the stop file the script looks for between clips, and ends an
   // FFmpeg run under way. The file stays until the next recording starts.
   void stop();
 
-  clipProgress progress() const;
+  ClipProgress progress() const;
 
   // Joins the clip files of the last recording of `session`, in the
   // report's order, into "Сессия <session> — ролик.mp4" in its output
@@ -112,23 +112,23 @@ class ClipRecorder {
  private:
   void follow(GameControl* game);
   // The clip file (or the frames kept) and the text of a finished clip.
-  clipOutput finishClip(const plannedClip& clip, const std::string& take) const;
+  ClipOutput finishClip(const PlannedClip& clip, const std::string& take) const;
   std::string mediaTool() const;
   bool stopAsked() const;
   // Whether a recorded clip's file is still to be made; under mu_.
   bool mediaLeft() const;
 
   const std::string dataFolder_;
-  const clipTiming timing_;
+  const ClipTiming timing_;
   const std::chrono::milliseconds poll_;
-  const clipTools tools_;
+  const ClipTools tools_;
 
   mutable std::mutex mu_;
   std::condition_variable wake_;
   std::optional<ClipWatch> watch_;  // the last recording's, kept for its summary
-  std::vector<clipOutput> outputs_;  // per clip of the watch's plan
+  std::vector<ClipOutput> outputs_;  // per clip of the watch's plan
   std::vector<bool> handled_;        // per clip: its output is made or being made
-  clipOptions options_;              // the last recording's
+  ClipOptions options_;              // the last recording's
   std::string session_;              // the session it recorded
   std::string hlaeFfmpeg_;           // the FFmpeg HLAE records with, when known
   bool starting_ = false;            // a start is typing into the game

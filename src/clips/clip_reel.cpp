@@ -6,29 +6,29 @@
 namespace kestrum {
 
 template <>
-struct json::Binding<recordingClip> {
+struct json::Binding<RecordingClip> {
   static constexpr auto fields = std::make_tuple(
-      field("demo", &recordingClip::Demo),
-      field("start", &recordingClip::Start),
-      field("end", &recordingClip::End),
-      field("steamId", &recordingClip::SteamID),
-      field("slot", &recordingClip::Slot),
-      field("folder", &recordingClip::Folder));
+      field("demo", &RecordingClip::Demo),
+      field("start", &RecordingClip::Start),
+      field("end", &RecordingClip::End),
+      field("steamId", &RecordingClip::SteamID),
+      field("slot", &RecordingClip::Slot),
+      field("folder", &RecordingClip::Folder));
 };
 
 template <>
-struct json::Binding<clipReel> {
+struct json::Binding<ClipReel> {
   static constexpr auto fields = std::make_tuple(
-      field("format", &clipReel::Format),
-      field("fps", &clipReel::Fps),
-      field("stop", &clipReel::Stop),
-      field("clips", &clipReel::Clips));
+      field("format", &ClipReel::Format),
+      field("fps", &ClipReel::Fps),
+      field("stop", &ClipReel::Stop),
+      field("clips", &ClipReel::Clips));
 };
 
-std::string reelScript(const clipReel& reel) {
-  clipReel written = reel;
+std::string reelScript(const ClipReel& reel) {
+  ClipReel written = reel;
   written.Stop = forwardSlashes(reel.Stop);
-  for (recordingClip& clip : written.Clips) {
+  for (RecordingClip& clip : written.Clips) {
     clip.Demo = forwardSlashes(clip.Demo);
     clip.Folder = forwardSlashes(clip.Folder);
   }

@@ -17,7 +17,7 @@ inline constexpr std::string_view kStopFileName = "clips-stop";
 // (Steam ID as decimal text or "0", and the fallback entity slot) and the
 // folder HLAE records into. Paths are as the program knows them; the reel
 // writes them with forward slashes.
-struct recordingClip {
+struct RecordingClip {
   std::string Demo;
   int64_t Start = 0;
   int64_t End = 0;
@@ -26,17 +26,17 @@ struct recordingClip {
   std::string Folder;
 };
 
-struct clipReel {
+struct ClipReel {
   std::string Format;  // "video" (FFmpeg through HLAE) or "tga" (image frames)
   int64_t Fps = 60;    // 30, 60 or 120
   std::string Stop;    // the file whose existence ends the reel after a clip
-  std::vector<recordingClip> Clips;
+  std::vector<RecordingClip> Clips;
 };
 
 // The text of "clip-reel.js": one statement that sets
 // globalThis['cs2-kestrum/reel'] to the reel as a JSON literal, which
 // JavaScript reads as it stands (the writer escapes U+2028 and U+2029).
-std::string reelScript(const clipReel& reel);
+std::string reelScript(const ClipReel& reel);
 
 // "mirv_script_load \"<reel>\"; mirv_script_load \"<script>\"; kestrum_record".
 // The caller has checked both paths with splitsConsoleLine.

@@ -56,11 +56,11 @@ bool samePath(std::string_view a, std::string_view b) {
   return equalFold(separatorsAlike(a), separatorsAlike(b));
 }
 
-ClipWatch::ClipWatch(std::vector<plannedClip> plan, clipTiming timing, WatchClock::time_point now)
+ClipWatch::ClipWatch(std::vector<PlannedClip> plan, ClipTiming timing, WatchClock::time_point now)
     : plan_(std::move(plan)), statuses_(plan_.size()), timing_(timing), since_(now) {
   for (size_t i = 0; i < plan_.size(); ++i) {
     oldTakes_.push_back(takesIn(toFsPath(plan_[i].folder)));
-    if (!plan_[i].clip) statuses_[i] = {clipState::failed, plan_[i].reason, {}};
+    if (!plan_[i].clip) statuses_[i] = {ClipState::failed, plan_[i].reason, {}};
   }
   current_ = 0;
   while (current_ < plan_.size() && !plan_[current_].clip) ++current_;
@@ -69,7 +69,7 @@ ClipWatch::ClipWatch(std::vector<plannedClip> plan, clipTiming timing, WatchCloc
 
 int64_t ClipWatch::recorded() const {
   return std::count_if(statuses_.begin(), statuses_.end(),
-                       [](const clipStatus& status) { return status.state == clipState::done; });
+                       [](const ClipStatus& status) { return status.state == ClipState::done; });
 }
 
 fs::path ClipWatch::newTake(size_t index) const {
@@ -91,15 +91,15 @@ void ClipWatch::advance(WatchClock::time_point from) {
 }
 
 void ClipWatch::failCurrent(std::string_view reason, WatchClock::time_point from) {
-  statuses_[current_].state = clipState::failed;
+  statuses_[current_].state = ClipState::failed;
   statuses_[current_].reason = std::string(reason);
   advance(from);
 }
 
 void ClipWatch::finishFailing(std::string_view reason) {
   for (size_t i = current_; i < plan_.size(); ++i) {
-    if (statuses_[i].state == clipState::waiting || statuses_[i].state == clipState::recording) {
-      statuses_[i].state = clipState::failed;
+    if (statuses_[i].state == ClipState::waiting || statuses_[i].state == ClipState::recording) {
+      statuses_[i].state = ClipState::failed;
       statuses_[i].reason = std::string(reason);
     }
   }
@@ -133,12 +133,12 @@ void ClipWatch::step(WatchClock::time_point now, bool windowStill) {
       fs::path take = newTake(i);
       if (take.empty()) continue;
       for (size_t j = current_; j < i; ++j) {
-        if (statuses_[j].state == clipState::waiting) statuses_[j].state = clipState::failed;
+        if (statuses_[j].state == ClipState::waiting) statuses_[j].state = ClipState::failed;
       }
       current_ = i;
       take_ = std::move(take);
       takeSeen_ = now;
-      statuses_[i].state = clipState::recording;
+      statuses_[i].state = ClipState::recording;
       statuses_[i].take = fromFsPath(take_);
       size_ = 0;
       grown_ = now;
@@ -157,7 +157,7 @@ void ClipWatch::step(WatchClock::time_point now, bool windowStill) {
     return;
   }
 
-  const plannedClip& clip = plan_[current_];
+  const PlannedClip& clip = plan_[current_];
   const auto length = std::chrono::duration_cast<WatchClock::duration>(std::chrono::duration<double>(clip.seconds));
   const uintmax_t size = streamSize(take_);
   if (size == 0) {
@@ -169,7 +169,7 @@ void ClipWatch::step(WatchClock::time_point now, bool windowStill) {
     size_ = size;
     grown_ = now;
   } else if (now - grown_ >= timing_.quiet) {
-    statuses_[current_].state = clipState::done;
+    statuses_[current_].state = ClipState::done;
     advance(now);
     return;
   }
@@ -197,13 +197,13 @@ void ClipWatch::explainLeftOut() {
     while (end < plan_.size() && (!plan_[end].clip || plan_[end].clip->Demo == demo)) {
       if (plan_[end].clip) {
         run.push_back(end);
-        anyDone = anyDone || statuses_[end].state == clipState::done;
+        anyDone = anyDone || statuses_[end].state == ClipState::done;
       }
       ++end;
     }
     for (size_t j : run) {
-      clipStatus& status = statuses_[j];
-      if (status.state == clipState::failed && status.reason.empty()) {
+      ClipStatus& status = statuses_[j];
+      if (status.state == ClipState::failed && status.reason.empty()) {
         status.reason = anyDone || !hadToOpen ? kClipCameraUnverified : kClipDemoNotOpened;
       }
     }

@@ -32,7 +32,7 @@ using WatchClock = std::chrono::steady_clock;
 // The stream every clip records, as the script names it.
 inline constexpr std::string_view kClipStream = "kestrum";
 
-struct clipTiming {
+struct ClipTiming {
   // Files that have not grown for this long are finished.
   std::chrono::milliseconds quiet{3000};
   // How long a clip's take may take to appear after the previous clip
@@ -49,10 +49,10 @@ struct clipTiming {
   std::chrono::milliseconds overrun{60000};
 };
 
-enum class clipState { waiting, recording, done, failed };
+enum class ClipState { waiting, recording, done, failed };
 
-struct clipStatus {
-  clipState state = clipState::waiting;
+struct ClipStatus {
+  ClipState state = ClipState::waiting;
   std::string reason;   // for failed ones, once known
   std::string take;     // the take folder, once it appeared
 };
@@ -62,7 +62,7 @@ class ClipWatch {
   // Notes the take folders the clips' folders already hold, so that a
   // folder recorded into before does not count. Made before the line that
   // starts the script is typed: a take that appears at once is new.
-  ClipWatch(std::vector<plannedClip> plan, clipTiming timing, WatchClock::time_point now);
+  ClipWatch(std::vector<PlannedClip> plan, ClipTiming timing, WatchClock::time_point now);
 
   // The demo the program itself last opened in the game (a path, "" when
   // unknown): the script does not open a demo that plays already, so a
@@ -83,8 +83,8 @@ class ClipWatch {
 
   bool finished() const { return current_ >= plan_.size(); }
   bool stopping() const { return stopAt_.has_value(); }
-  const std::vector<plannedClip>& plan() const { return plan_; }
-  const std::vector<clipStatus>& statuses() const { return statuses_; }
+  const std::vector<PlannedClip>& plan() const { return plan_; }
+  const std::vector<ClipStatus>& statuses() const { return statuses_; }
   // The clip recorded or waited for now (an index of plan()), or plan().size().
   size_t current() const { return current_; }
   int64_t recorded() const;
@@ -104,10 +104,10 @@ class ClipWatch {
   // Reasons for the clips the script left out, once all is over.
   void explainLeftOut();
 
-  std::vector<plannedClip> plan_;
-  std::vector<clipStatus> statuses_;
+  std::vector<PlannedClip> plan_;
+  std::vector<ClipStatus> statuses_;
   std::vector<std::set<std::string>> oldTakes_;  // per clip, take folder names seen at the start
-  clipTiming timing_;
+  ClipTiming timing_;
   std::string openDemo_;
   size_t current_ = 0;
   WatchClock::time_point since_;  // when the current clip began to be waited for

@@ -82,12 +82,12 @@ GameOutcome GameControl::sendToGame(const DemoID& demoId, const std::string& fir
   return {{}, std::nullopt, {}};
 }
 
-GameOutcome GameControl::startRecording(const std::vector<gameFile>& files,
+GameOutcome GameControl::startRecording(const std::vector<GameFile>& files,
                                         const std::string& line) {
   std::unique_lock lock(game_, std::try_to_lock);
   if (!lock.owns_lock()) return refused(kGameBusy);
   if (recording_) return refused(kRecordingUnderWay);
-  for (const gameFile& file : files) {
+  for (const GameFile& file : files) {
     if (auto written = writeScript(file.path, file.content); !written) {
       return {fail(Error::wrap(kRecordingScriptNotSaved, std::move(written).error())), std::nullopt};
     }

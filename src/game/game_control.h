@@ -44,7 +44,7 @@ using HlaeInput = std::function<Result<WindowHandle>(const std::string& line)>;
 using WindowFinder = std::function<WindowHandle()>;
 
 // A file written for the game before a command that loads it.
-struct gameFile {
+struct GameFile {
   std::string path;
   std::string_view content;
 };
@@ -91,7 +91,7 @@ class GameControl {
   // is forgotten, as the recording opens demos of its own (the outcome
   // names it in lastDemo). A failure carries no console text: a recording
   // cannot be typed by hand.
-  GameOutcome startRecording(const std::vector<gameFile>& files, const std::string& line);
+  GameOutcome startRecording(const std::vector<GameFile>& files, const std::string& line);
 
   // Whether the game's window is still the one the recording was started
   // in. True when another thread holds the game lock at that moment: the

@@ -5,7 +5,7 @@
 namespace kestrum {
 
 // moment-preview.js, carried in the program by a build step.
-std::span<const embeddedFile> embeddedPreviewScript();
+std::span<const EmbeddedFile> embeddedPreviewScript();
 
 std::string_view previewScript() { return embeddedPreviewScript().front().content; }
 

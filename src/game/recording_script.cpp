@@ -5,7 +5,7 @@
 namespace kestrum {
 
 // clip-recording.js, carried in the program by a build step.
-std::span<const embeddedFile> embeddedRecordingScript();
+std::span<const EmbeddedFile> embeddedRecordingScript();
 
 std::string_view recordingScript() { return embeddedRecordingScript().front().content; }
 

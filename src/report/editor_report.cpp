@@ -102,12 +102,12 @@ std::string withWindowsLineEnds(std::string_view text) {
 
 }  // namespace
 
-std::vector<reportEntry> reportOrder(const Session& session) {
-  std::vector<reportEntry> entries;
+std::vector<ReportEntry> reportOrder(const Session& session) {
+  std::vector<ReportEntry> entries;
   if (session.Favorites) {
     for (const auto& [id, favorite] : *session.Favorites) entries.push_back({&id, &favorite});
   }
-  std::sort(entries.begin(), entries.end(), [](const reportEntry& a, const reportEntry& b) {
+  std::sort(entries.begin(), entries.end(), [](const ReportEntry& a, const ReportEntry& b) {
     const Favorite& x = *a.favorite;
     const Favorite& y = *b.favorite;
     return std::tie(x.Demo.Name, x.Demo.ID, x.Moment.Round, x.Moment.Tick) <
@@ -116,7 +116,7 @@ std::vector<reportEntry> reportOrder(const Session& session) {
   return entries;
 }
 
-std::string momentReport(const Session& session, const reportEntry& entry) {
+std::string momentReport(const Session& session, const ReportEntry& entry) {
   const DemoInfo& demo = entry.favorite->Demo;
   std::string out = demo.Match + " · " + demo.Map + "\nДемка: " + demo.Name + "\n";
   writeMoment(out, session, *entry.id, *entry.favorite);
@@ -124,7 +124,7 @@ std::string momentReport(const Session& session, const reportEntry& entry) {
 }
 
 std::string editorReport(const Session& session) {
-  const std::vector<reportEntry> entries = reportOrder(session);
+  const std::vector<ReportEntry> entries = reportOrder(session);
 
   std::string out = "CS2 Kestrum\nСессия " + session.ID + " · моментов " +
                     std::to_string(entries.size()) + "\n";

@@ -18,17 +18,17 @@ std::string editorReport(const Session& session);
 
 // One favourite of a session: its moment ID and its star. Both point into
 // the session, which must outlive them.
-struct reportEntry {
+struct ReportEntry {
   const std::string* id;
   const Favorite* favorite;
 };
 
 // `session`'s favourites in the report's order (as editorReport lists them).
-std::vector<reportEntry> reportOrder(const Session& session);
+std::vector<ReportEntry> reportOrder(const Session& session);
 
 // The lines the report gives for one favourite, with its demo's lines
 // ("<match> · <map>", "Демка: <file>") before them: for a text file beside
 // the moment's clip. UTF-8 with a byte order mark and Windows line ends.
-std::string momentReport(const Session& session, const reportEntry& entry);
+std::string momentReport(const Session& session, const ReportEntry& entry);
 
 }  // namespace kestrum

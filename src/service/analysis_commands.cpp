@@ -31,7 +31,7 @@ struct json::Binding<DemoAnalysis> {
       field("error", &DemoAnalysis::Error, omitEmpty));
 };
 
-apiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoID>& demos) {
+ApiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoID>& demos) {
   if (demos.size() > kMostDemosAtOnce) return commandFailed(std::string(kTooManyDemos));
   std::vector<DemoAnalysis> analyses;
   analyses.reserve(demos.size());
@@ -50,7 +50,7 @@ apiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoI
     if (demo) part.Analysis = std::move(*demo);
     else part.Error = demo.error().message();
   }
-  apiResult result;
+  ApiResult result;
   result.answer.set("analyses", analyses);
   return result;
 }

@@ -1,9 +1,9 @@
 // The API's records: `action`, the body of every command; `apiResponse`, the
-// answer object; `apiResult`, what a command hands back to the gate.
+// answer object; `ApiResult`, what a command hands back to the gate.
 //
 // Names: types are UpperCamelCase and constants kUpperCamelCase everywhere,
 // except the records the product's documents name in lower case (action,
-// apiResponse, gateRequest, sessionData, demoCleanup, updateSource, ...):
+// apiResponse, sessionData, demoCleanup, updateSource, ...):
 // those keep the documented spelling, as their JSON members do.
 #pragma once
 
@@ -101,17 +101,17 @@ class apiResponse {
 
 // The answer object and an error, either possibly none: a command that
 // fails after it set members keeps them beside the error.
-struct apiResult {
+struct ApiResult {
   apiResponse answer;
   std::optional<Error> error;
 };
 
-inline apiResult commandFailed(Error error) { return {apiResponse(), std::move(error)}; }
-inline apiResult commandFailed(std::string message) { return commandFailed(Error(std::move(message))); }
+inline ApiResult commandFailed(Error error) { return {apiResponse(), std::move(error)}; }
+inline ApiResult commandFailed(std::string message) { return commandFailed(Error(std::move(message))); }
 
 // Puts the error of a Result or Status, if any, into `result`.
 template <class R>
-apiResult& withErrorOf(apiResult& result, const R& outcome) {
+ApiResult& withErrorOf(ApiResult& result, const R& outcome) {
   if (!outcome) result.error = outcome.error();
   return result;
 }

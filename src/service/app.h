@@ -28,7 +28,7 @@ class demoCleanup;
 struct updateSource;
 
 // One HTTP request as the gate reads it.
-struct gateRequest {
+struct GateRequest {
   std::string method;
   std::string path;                // decoded, without the query
   std::string host;                // the Host header, "" when absent
@@ -42,7 +42,7 @@ struct gateRequest {
 };
 
 // The answer the server writes.
-struct gateAnswer {
+struct GateAnswer {
   int status = 200;
   std::string contentType;
   std::string body;
@@ -94,13 +94,13 @@ struct App {
   Shell shell;
 
   // The request gate: the server's only handler.
-  gateAnswer handle(const gateRequest& request);
+  GateAnswer handle(const GateRequest& request);
 
   // Every command but the update ones, by request path.
-  apiResult dispatch(const std::string& path, const action& request);
+  ApiResult dispatch(const std::string& path, const action& request);
 
   // "/api/check-update" (install false) and "/api/install-update".
-  apiResult updateAction(const RequestContext& context, bool install, const std::string& version);
+  ApiResult updateAction(const RequestContext& context, bool install, const std::string& version);
 };
 
 // The answer of "/api/install-update": the result as the gate writes it,
@@ -108,6 +108,6 @@ struct App {
 // to run once on a timer thread 250 ms after the server is done with the
 // answer, whether or not it reached the page (the helper is running and
 // waits for this process to end). The gate passes its shell's requestClose.
-gateAnswer installUpdateAnswer(apiResult result, std::function<void()> exit);
+GateAnswer installUpdateAnswer(ApiResult result, std::function<void()> exit);
 
 }  // namespace kestrum

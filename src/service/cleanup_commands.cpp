@@ -6,12 +6,12 @@
 
 namespace kestrum {
 
-apiResult demoCleanupCommand(App& app, bool remove, const std::string& token) {
+ApiResult demoCleanupCommand(App& app, bool remove, const std::string& token) {
   auto folder = cs2DemoFolder();
   if (!folder) return commandFailed(folder.error());
   auto done = app.cleanup->run(*folder, remove, token);
   if (!done) return commandFailed(done.error());
-  apiResult result;
+  ApiResult result;
   if (remove) {
     result.answer.set("deleted", done->deleted);
     result.answer.set("failed", done->failed);

@@ -34,7 +34,7 @@ constexpr std::string_view kTakeTail = "\\take0000\\kestrum\\video.mp4";
 constexpr size_t kNumberedNameRoom = 6;
 
 // One clip as the page lists it.
-struct clipLine {
+struct ClipLine {
   int64_t Number = 0;
   std::string Demo;
   int64_t Round = 0;
@@ -43,13 +43,13 @@ struct clipLine {
 };
 
 // A recorded clip's files as the summary lists them.
-struct clipFileLine {
+struct ClipFileLine {
   int64_t Number = 0;
   std::string File;     // the clip file, or the folder of its frames or its kept take
   std::string Problem;  // why no clip file was made; omitted when ""
 };
 
-clipLine lineOf(const plannedClip& clip, std::string reason = {}) {
+ClipLine lineOf(const PlannedClip& clip, std::string reason = {}) {
   return {clip.number, clip.demoName, clip.round, clip.player, std::move(reason)};
 }
 
@@ -62,8 +62,8 @@ bool secondsInRange(double seconds) { return seconds >= 0 && seconds <= kMostSec
 
 // The longest path a clip of the plan makes (its take's video, its clip
 // file with a number), when it is past what Windows takes.
-std::optional<std::string> tooLongPath(const std::vector<plannedClip>& plan) {
-  for (const plannedClip& clip : plan) {
+std::optional<std::string> tooLongPath(const std::vector<PlannedClip>& plan) {
+  for (const PlannedClip& clip : plan) {
     const std::string video = clip.folder + std::string(kTakeTail);
     const std::string file = clip.folder + ".mp4";
     if (utf16Length(video) > kLongestWindowsPath) return video;
@@ -72,8 +72,8 @@ std::optional<std::string> tooLongPath(const std::vector<plannedClip>& plan) {
   return std::nullopt;
 }
 
-Result<clipOptions> optionsOf(const action& request) {
-  clipOptions options;
+Result<ClipOptions> optionsOf(const action& request) {
+  ClipOptions options;
   options.folder = trimSpace(request.Folder);
   if (splitsConsoleLine(options.folder)) return fail(std::string(kClipFolderUnsafe));
   if (options.folder.empty() || !isAbsolutePath(options.folder)) return fail(std::string(kClipFolderMissing));
@@ -98,28 +98,28 @@ Result<clipOptions> optionsOf(const action& request) {
 
 namespace kestrum::json {
 template <>
-struct Binding<clipLine> {
+struct Binding<ClipLine> {
   static constexpr auto fields = std::make_tuple(
-      field("number", &clipLine::Number),
-      field("demo", &clipLine::Demo),
-      field("round", &clipLine::Round),
-      field("player", &clipLine::Player),
-      field("reason", &clipLine::Reason, omitEmpty));
+      field("number", &ClipLine::Number),
+      field("demo", &ClipLine::Demo),
+      field("round", &ClipLine::Round),
+      field("player", &ClipLine::Player),
+      field("reason", &ClipLine::Reason, omitEmpty));
 };
 template <>
-struct Binding<clipFileLine> {
+struct Binding<ClipFileLine> {
   static constexpr auto fields = std::make_tuple(
-      field("number", &clipFileLine::Number),
-      field("file", &clipFileLine::File),
-      field("problem", &clipFileLine::Problem, omitEmpty));
+      field("number", &ClipFileLine::Number),
+      field("file", &ClipFileLine::File),
+      field("problem", &ClipFileLine::Problem, omitEmpty));
 };
 }  // namespace kestrum::json
 
 namespace kestrum {
 
-apiResult clipProgressAnswer(App& app) {
-  const clipProgress progress = app.clips->progress();
-  apiResult result;
+ApiResult clipProgressAnswer(App& app) {
+  const ClipProgress progress = app.clips->progress();
+  ApiResult result;
   result.answer.set("running", progress.running);
   result.answer.set("stopping", progress.stopping);
   result.answer.set("total", static_cast<int64_t>(progress.plan.size()));
@@ -128,17 +128,17 @@ apiResult clipProgressAnswer(App& app) {
   if (progress.running && progress.current < progress.plan.size()) {
     result.answer.set("current", lineOf(progress.plan[progress.current]));
   }
-  std::vector<clipLine> failed;
+  std::vector<ClipLine> failed;
   for (size_t i = 0; i < progress.plan.size(); ++i) {
-    const clipStatus& status = progress.statuses[i];
-    if (status.state == clipState::failed && !status.reason.empty()) {
+    const ClipStatus& status = progress.statuses[i];
+    if (status.state == ClipState::failed && !status.reason.empty()) {
       failed.push_back(lineOf(progress.plan[i], status.reason));
     }
   }
   result.answer.set("failed", failed);
-  std::vector<clipFileLine> files;
+  std::vector<ClipFileLine> files;
   for (size_t i = 0; i < progress.outputs.size(); ++i) {
-    const clipOutput& output = progress.outputs[i];
+    const ClipOutput& output = progress.outputs[i];
     if (!output.file.empty()) files.push_back({progress.plan[i].number, output.file, output.problem});
   }
   result.answer.set("files", files);
@@ -146,7 +146,7 @@ apiResult clipProgressAnswer(App& app) {
   return result;
 }
 
-apiResult startClipRecording(App& app, const Session& session, const action& request) {
+ApiResult startClipRecording(App& app, const Session& session, const action& request) {
   if (!session.Favorites || session.Favorites->empty()) {
     return commandFailed(std::string(kNothingStarred));
   }
@@ -156,7 +156,7 @@ apiResult startClipRecording(App& app, const Session& session, const action& req
        {app.clips->scriptPath(), app.clips->reelPath(), app.clips->stopPath()}) {
     if (splitsConsoleLine(path)) return commandFailed(std::string(kPathUnsafe));
   }
-  std::vector<plannedClip> plan = planClips(session, *options, [&](const DemoID& id) {
+  std::vector<PlannedClip> plan = planClips(session, *options, [&](const DemoID& id) {
     return app.sources.find(session.Folder, id);
   });
   if (auto tooLong = tooLongPath(plan)) {
@@ -167,7 +167,7 @@ apiResult startClipRecording(App& app, const Session& session, const action& req
     return commandFailed(std::move(message));
   }
   if (Status started = app.clips->start(*app.game, std::move(plan), *options, session.ID); !started) {
-    apiResult refused = commandFailed(started.error());
+    ApiResult refused = commandFailed(started.error());
     // Without HLAE the report is what the user can still take to an editor.
     if (started.error().message() == kRecordingNeedsHLAE) refused.answer.set("report", true);
     return refused;
@@ -179,33 +179,33 @@ apiResult startClipRecording(App& app, const Session& session, const action& req
   return clipProgressAnswer(app);
 }
 
-apiResult stopClipRecording(App& app) {
+ApiResult stopClipRecording(App& app) {
   app.clips->stop();
   return clipProgressAnswer(app);
 }
 
-apiResult makeClipReel(App& app, const Session& session) {
+ApiResult makeClipReel(App& app, const Session& session) {
   auto reel = app.clips->makeReel(session.ID);
-  apiResult result;
+  ApiResult result;
   result.answer.set("file", reel ? *reel : std::string());
   return withErrorOf(result, reel);
 }
 
-apiResult openClipFolder(App& app) {
+ApiResult openClipFolder(App& app) {
   // Only the folder the program itself recorded into: a request names none.
   Status opened = app.clips->openOutputFolder();
   if (!opened) return commandFailed(opened.error());
-  apiResult result;
+  ApiResult result;
   result.answer.set("ok", true);
   return result;
 }
 
-apiResult pickClipFolder(App& app) {
+ApiResult pickClipFolder(App& app) {
   if (app.browserMode) return commandFailed(std::string(kPickClipFolderInBrowser));
   std::unique_lock dialog(app.picker, std::try_to_lock);
   if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
   auto chosen = app.shell.chooseFolder(app.store->list().ClipFolder);
-  apiResult result;
+  ApiResult result;
   result.answer.set("folder", chosen ? *chosen : std::string());
   return withErrorOf(result, chosen);
 }

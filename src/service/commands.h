@@ -30,20 +30,20 @@ inline constexpr std::string_view kDemoChanged =
 // per demo asked for, in that order, each its analysis or its error. At
 // most kMostDemosAtOnce demos a request.
 inline constexpr size_t kMostDemosAtOnce = 16;
-apiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoID>& demos);
+ApiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoID>& demos);
 
 // Session and library commands (library_commands.cpp).
-apiResult openSession(App& app, const action& request);
-apiResult setFolder(App& app, const Session& session, const action& request);
-apiResult listFolder(App& app, const Session& session);
-apiResult pickFolder(App& app, const Session& session);
-apiResult setDemoVisibility(App& app, const Session& session, const Source& demo, bool hidden);
+ApiResult openSession(App& app, const action& request);
+ApiResult setFolder(App& app, const Session& session, const action& request);
+ApiResult listFolder(App& app, const Session& session);
+ApiResult pickFolder(App& app, const Session& session);
+ApiResult setDemoVisibility(App& app, const Session& session, const Source& demo, bool hidden);
 
 // Marks on a found moment (mark_commands.cpp).
-apiResult rateMoment(App& app, const Session& session, const Moment& moment,
+ApiResult rateMoment(App& app, const Session& session, const Moment& moment,
                      std::optional<int64_t> rating);
-apiResult rejectMoment(App& app, const Session& session, const Moment& moment, bool selected);
-apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, const Moment& moment,
+ApiResult rejectMoment(App& app, const Session& session, const Moment& moment, bool selected);
+ApiResult favoriteMoment(App& app, const Session& session, const Demo& demo, const Moment& moment,
                          bool selected);
 
 // Stars (or, with `selected` false, unstars) every moment of `moments` in
@@ -53,30 +53,30 @@ apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, con
 // moment in that demo's analysis); the first that fails fails the whole
 // request, which then changes nothing. At most kMostMomentsAtOnce items.
 inline constexpr size_t kMostMomentsAtOnce = 500;
-apiResult favoriteMoments(App& app, const Session& session, const std::vector<MomentRef>& moments,
+ApiResult favoriteMoments(App& app, const Session& session, const std::vector<MomentRef>& moments,
                           bool selected);
 
 // The report export (export_command.cpp): the text of the session's starred
 // moments, handed to the page in the browser or saved through the save
 // dialog.
-apiResult exportReport(App& app, const Session& session);
+ApiResult exportReport(App& app, const Session& session);
 
 // Clip recording (clip_commands.cpp): the start answers as the progress
 // does; a refusal for want of HLAE carries `report` true. The reel answers
 // {"file"}.
-apiResult startClipRecording(App& app, const Session& session, const action& request);
-apiResult clipProgressAnswer(App& app);
-apiResult stopClipRecording(App& app);
-apiResult pickClipFolder(App& app);
-apiResult makeClipReel(App& app, const Session& session);
-apiResult openClipFolder(App& app);
+ApiResult startClipRecording(App& app, const Session& session, const action& request);
+ApiResult clipProgressAnswer(App& app);
+ApiResult stopClipRecording(App& app);
+ApiResult pickClipFolder(App& app);
+ApiResult makeClipReel(App& app, const Session& session);
+ApiResult openClipFolder(App& app);
 
 // Game commands (game_commands.cpp).
-apiResult openDemoInGame(App& app, const Source& demo);
-apiResult playMomentInGame(App& app, const Source& demo, const Moment& moment);
+ApiResult openDemoInGame(App& app, const Source& demo);
+ApiResult playMomentInGame(App& app, const Source& demo, const Moment& moment);
 
 // Cleanup of the game's demo folder (cleanup_commands.cpp): a plan, or with
 // `remove` the deletion of a confirmed plan.
-apiResult demoCleanupCommand(App& app, bool remove, const std::string& token);
+ApiResult demoCleanupCommand(App& app, bool remove, const std::string& token);
 
 }  // namespace kestrum

@@ -2,7 +2,7 @@
 
 namespace kestrum {
 
-bool ConnectionSlots::admit(socketHandle socket) {
+bool ConnectionSlots::admit(SocketHandle socket) {
   std::unique_lock lock(mu_);
   if (closing_) return false;
   if (open_.size() >= capacity_) {
@@ -30,7 +30,7 @@ bool ConnectionSlots::admit(socketHandle socket) {
   return true;
 }
 
-void ConnectionSlots::idle(socketHandle socket) {
+void ConnectionSlots::idle(SocketHandle socket) {
   std::lock_guard lock(mu_);
   auto it = open_.find(socket);
   if (it == open_.end()) return;
@@ -38,7 +38,7 @@ void ConnectionSlots::idle(socketHandle socket) {
   it->second.idleSince = Clock::now();
 }
 
-bool ConnectionSlots::busy(socketHandle socket) {
+bool ConnectionSlots::busy(SocketHandle socket) {
   std::lock_guard lock(mu_);
   auto it = open_.find(socket);
   if (it == open_.end() || it->second.shutDown) return false;
@@ -46,13 +46,13 @@ bool ConnectionSlots::busy(socketHandle socket) {
   return true;
 }
 
-bool ConnectionSlots::shutDown(socketHandle socket) {
+bool ConnectionSlots::shutDown(SocketHandle socket) {
   std::lock_guard lock(mu_);
   auto it = open_.find(socket);
   return it == open_.end() || it->second.shutDown;
 }
 
-void ConnectionSlots::release(socketHandle socket) {
+void ConnectionSlots::release(SocketHandle socket) {
   std::lock_guard lock(mu_);
   open_.erase(socket);
   placeFreed_.notify_all();

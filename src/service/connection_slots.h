@@ -29,19 +29,19 @@ class ConnectionSlots {
   // waits until its thread has given up its place. False, with nothing
   // taken, when none is idle or closing has begun: the caller closes
   // `socket` unserved.
-  bool admit(socketHandle socket);
+  bool admit(SocketHandle socket);
 
   // The connection's thread goes back to waiting for a request.
-  void idle(socketHandle socket);
+  void idle(SocketHandle socket);
   // A request has begun on the connection. False when the connection was
   // shut down to make room or by closeAll() (its thread then ends without
   // serving what may be buffered).
-  bool busy(socketHandle socket);
+  bool busy(SocketHandle socket);
   // Whether the connection was shut down to make room or by closeAll().
-  bool shutDown(socketHandle socket);
+  bool shutDown(SocketHandle socket);
   // Gives the place up; the connection's thread calls it last, once it no
   // longer touches the socket.
-  void release(socketHandle socket);
+  void release(SocketHandle socket);
 
   // Shuts every open connection down and refuses every later admit().
   void closeAll();
@@ -62,7 +62,7 @@ class ConnectionSlots {
   const size_t capacity_;
   std::mutex mu_;
   std::condition_variable placeFreed_;  // a release(): room, or none left
-  std::map<socketHandle, Place> open_;
+  std::map<SocketHandle, Place> open_;
   bool closing_ = false;
 };
 

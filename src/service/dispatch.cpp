@@ -7,7 +7,7 @@
 
 namespace kestrum {
 
-apiResult App::dispatch(const std::string& path, const action& request) {
+ApiResult App::dispatch(const std::string& path, const action& request) {
   if (path == "/api/demo-cleanup-preview" || path == "/api/demo-cleanup") {
     return demoCleanupCommand(*this, path == "/api/demo-cleanup", request.Token);
   }
@@ -44,7 +44,7 @@ apiResult App::dispatch(const std::string& path, const action& request) {
   auto demo = catalog->read(*source);
   if (!demo) return commandFailed(demo.error());
   if (path == "/api/analyze") {
-    apiResult result;
+    ApiResult result;
     result.answer.set("demo", *demo);
     return result;
   }

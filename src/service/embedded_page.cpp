@@ -8,10 +8,10 @@
 
 namespace kestrum {
 
-const embeddedFile* findPageFile(std::string_view requestPath) {
+const EmbeddedFile* findPageFile(std::string_view requestPath) {
   static const auto* byName = [] {
-    auto* map = new std::unordered_map<std::string_view, const embeddedFile*>();
-    for (const embeddedFile& file : embeddedPageFiles()) map->emplace(file.name, &file);
+    auto* map = new std::unordered_map<std::string_view, const EmbeddedFile*>();
+    for (const EmbeddedFile& file : embeddedPageFiles()) map->emplace(file.name, &file);
     return map;
   }();
   if (!requestPath.starts_with('/')) return nullptr;

@@ -11,12 +11,12 @@
 namespace kestrum {
 
 // Every file of the web folder (generated at build time).
-std::span<const embeddedFile> embeddedPageFiles();
+std::span<const EmbeddedFile> embeddedPageFiles();
 
 // The file a request path names ("/" is "index.html", "/a/" is
 // "a/index.html"), or nullptr. Only exact names of the embedded set match,
 // so no path reaches outside it.
-const embeddedFile* findPageFile(std::string_view requestPath);
+const EmbeddedFile* findPageFile(std::string_view requestPath);
 
 // The content type for a file name by its extension.
 std::string_view contentTypeOf(std::string_view name);

@@ -5,7 +5,7 @@
 #include "service/commands.h"
 
 namespace kestrum {
-apiResult exportReport(App& app, const Session& session) {
+ApiResult exportReport(App& app, const Session& session) {
   if (!session.Favorites || session.Favorites->empty()) {
     return commandFailed(std::string(kNothingStarred));
   }
@@ -17,7 +17,7 @@ apiResult exportReport(App& app, const Session& session) {
   const std::string fileName = "CS2-moments-" + session.ID + ".txt";
   const std::string text = editorReport(session);
 
-  apiResult result;
+  ApiResult result;
   if (app.browserMode) {
     result.answer.set("filename", fileName);
     result.answer.set("text", text);

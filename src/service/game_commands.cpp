@@ -6,8 +6,8 @@
 namespace kestrum {
 namespace {
 
-apiResult answerOf(GameOutcome outcome) {
-  apiResult result;
+ApiResult answerOf(GameOutcome outcome) {
+  ApiResult result;
   if (outcome.status) {
     result.answer.set("ok", true);
     return result;
@@ -19,11 +19,11 @@ apiResult answerOf(GameOutcome outcome) {
 
 }  // namespace
 
-apiResult openDemoInGame(App& app, const Source& demo) {
+ApiResult openDemoInGame(App& app, const Source& demo) {
   return answerOf(app.game->openDemo(demo));
 }
 
-apiResult playMomentInGame(App& app, const Source& demo, const Moment& moment) {
+ApiResult playMomentInGame(App& app, const Source& demo, const Moment& moment) {
   return answerOf(app.game->playMoment(demo, moment));
 }
 

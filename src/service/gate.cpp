@@ -16,15 +16,15 @@ constexpr std::string_view kContentSecurityPolicy =
     "connect-src 'self'; object-src 'none'; frame-ancestors 'none'";
 constexpr auto kUpdateExitDelay = std::chrono::milliseconds(250);
 
-gateAnswer plainText(int status, std::string_view text) {
-  gateAnswer answer;
+GateAnswer plainText(int status, std::string_view text) {
+  GateAnswer answer;
   answer.status = status;
   answer.contentType = "text/plain; charset=utf-8";
   answer.body = std::string(text) + "\n";
   return answer;
 }
 
-void addSecurityHeaders(gateAnswer& answer) {
+void addSecurityHeaders(GateAnswer& answer) {
   answer.headers.emplace_back("Cache-Control", "no-store");
   answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
   answer.headers.emplace_back("Content-Security-Policy", std::string(kContentSecurityPolicy));
@@ -32,29 +32,29 @@ void addSecurityHeaders(gateAnswer& answer) {
 
 // A static file server's answers: the file for GET and HEAD, 404 for a
 // missing one, 405 for any other method.
-gateAnswer pageFile(const gateRequest& request) {
-  const embeddedFile* file = findPageFile(request.path);
+GateAnswer pageFile(const GateRequest& request) {
+  const EmbeddedFile* file = findPageFile(request.path);
   if (file == nullptr) return plainText(404, "not found");
   if (request.method != "GET" && request.method != "HEAD") {
-    gateAnswer refused = plainText(405, "method not allowed");
+    GateAnswer refused = plainText(405, "method not allowed");
     refused.headers.emplace_back("Allow", "GET, HEAD");
     return refused;
   }
-  gateAnswer answer;
+  GateAnswer answer;
   answer.contentType = std::string(contentTypeOf(file->name));
   answer.body = std::string(file->content);
   return answer;
 }
 
-gateAnswer jsonAnswer(int status, std::string body) {
-  gateAnswer answer;
+GateAnswer jsonAnswer(int status, std::string body) {
+  GateAnswer answer;
   answer.status = status;
   answer.contentType = "application/json; charset=utf-8";
   answer.body = std::move(body);
   return answer;
 }
 
-gateAnswer commandAnswer(apiResult result) {
+GateAnswer commandAnswer(ApiResult result) {
   if (!result.error) return jsonAnswer(200, result.answer.text());
   result.answer.set("error", result.error->message());
   return jsonAnswer(400, result.answer.text());
@@ -62,10 +62,10 @@ gateAnswer commandAnswer(apiResult result) {
 
 }  // namespace
 
-gateAnswer App::handle(const gateRequest& request) {
+GateAnswer App::handle(const GateRequest& request) {
   if (request.host != host) return plainText(403, "Local application only");
 
-  gateAnswer answer = [&] {
+  GateAnswer answer = [&] {
     if (!request.path.starts_with("/api/")) return pageFile(request);
 
     const bool keyMatches = request.key && *request.key == key;
@@ -95,7 +95,7 @@ gateAnswer App::handle(const gateRequest& request) {
 
     const bool install = request.path == "/api/install-update";
     if (install || request.path == "/api/check-update") {
-      apiResult result = updateAction(request.context, install, body->Version);
+      ApiResult result = updateAction(request.context, install, body->Version);
       if (install) {
         // A copy: the timer thread may outlive the application object.
         return installUpdateAnswer(std::move(result), [close = shell.requestClose] {
@@ -110,9 +110,9 @@ gateAnswer App::handle(const gateRequest& request) {
   return answer;
 }
 
-gateAnswer installUpdateAnswer(apiResult result, std::function<void()> exit) {
+GateAnswer installUpdateAnswer(ApiResult result, std::function<void()> exit) {
   const bool installing = !result.error && result.answer.isTrue("installing");
-  gateAnswer answer = commandAnswer(std::move(result));
+  GateAnswer answer = commandAnswer(std::move(result));
   if (installing) {
     answer.afterAnswer = [exit = std::move(exit)] {
       std::thread([exit] {

@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds kWaitSlice{200};
 // pointer because MinGW may run a thread-local object's destructor after
 // its storage is gone (a detached thread's exit then crashed).
 struct ServedConnection {
-  socketHandle socket{};
+  SocketHandle socket{};
   std::function<void()> afterAnswer;
   bool endAfterAnswer = false;
 };
@@ -51,7 +51,7 @@ bool startDetachedThread(std::function<void()> run) {
 // wait without limit (closing the server cuts them).
 class ConnectionStream : public httplib::Stream {
  public:
-  explicit ConnectionStream(socketHandle socket) : socket_(socket) {}
+  explicit ConnectionStream(SocketHandle socket) : socket_(socket) {}
 
   void readHeaderBy(Clock::time_point deadline) {
     headerDeadline_ = deadline;
@@ -69,7 +69,7 @@ class ConnectionStream : public httplib::Stream {
   void discardOutput() { out_.clear(); }
 
   bool is_readable() const override {
-    return hasBuffered() || waitReadable(socket_, 0) == waitResult::ready;
+    return hasBuffered() || waitReadable(socket_, 0) == WaitResult::ready;
   }
   bool is_writable() const override { return true; }
 
@@ -132,7 +132,7 @@ class ConnectionStream : public httplib::Stream {
       if (left.count() <= 0) return -1;
       timeoutMs = static_cast<int>(left.count());
     }
-    if (waitReadable(socket_, timeoutMs) != waitResult::ready) return -1;
+    if (waitReadable(socket_, timeoutMs) != WaitResult::ready) return -1;
     long n = receiveSome(socket_, buffer_, sizeof buffer_);
     if (n > 0) {
       offset_ = 0;
@@ -143,7 +143,7 @@ class ConnectionStream : public httplib::Stream {
 
   static constexpr size_t kFlushSize = 64 * 1024;
 
-  socketHandle socket_;
+  SocketHandle socket_;
   std::string out_;
   Clock::time_point headerDeadline_{};
   bool readingHeader_ = false;
@@ -162,8 +162,8 @@ bool hasRoute(const std::string& method) {
   return false;
 }
 
-gateRequest gateRequestOf(const httplib::Request& req, std::string body) {
-  gateRequest request;
+GateRequest gateRequestOf(const httplib::Request& req, std::string body) {
+  GateRequest request;
   request.method = req.method;
   request.path = req.path;
   request.host = req.get_header_value("Host");
@@ -179,8 +179,8 @@ gateRequest gateRequestOf(const httplib::Request& req, std::string body) {
 
 }  // namespace
 
-struct HttpServer::impl : httplib::Server {
-  impl(HttpServer::Handler answer, HttpServer::Limits limits)
+struct HttpServer::Impl : httplib::Server {
+  Impl(HttpServer::Handler answer, HttpServer::Limits limits)
       : answer_(std::move(answer)), limits_(std::move(limits)), slots_(limits_.connections) {
     if (!limits_.startThread) limits_.startThread = startDetachedThread;
     // Reads and writes are timed by the connection itself (the header only).
@@ -238,7 +238,7 @@ struct HttpServer::impl : httplib::Server {
 
   int bindLoopback() {
     int port = bind_to_any_port("127.0.0.1");
-    if (port > 0) widenListenBacklog(static_cast<socketHandle>(svr_sock_.load()));
+    if (port > 0) widenListenBacklog(static_cast<SocketHandle>(svr_sock_.load()));
     return port;
   }
 
@@ -247,13 +247,13 @@ struct HttpServer::impl : httplib::Server {
     for (;;) {
       const auto listener = svr_sock_.load();
       if (listener == INVALID_SOCKET) return true;
-      socketHandle socket{};
-      switch (acceptConnection(static_cast<socketHandle>(listener), socket)) {
-        case acceptResult::accepted:
+      SocketHandle socket{};
+      switch (acceptConnection(static_cast<SocketHandle>(listener), socket)) {
+        case AcceptResult::accepted:
           break;
-        case acceptResult::retry:
+        case AcceptResult::retry:
           continue;
-        case acceptResult::failed:
+        case AcceptResult::failed:
           return svr_sock_.load() == INVALID_SOCKET;
       }
       if (!slots_.admit(socket)) {
@@ -277,16 +277,16 @@ struct HttpServer::impl : httplib::Server {
     slots_.closeAll();
     auto listener = svr_sock_.exchange(INVALID_SOCKET);
     if (listener != INVALID_SOCKET) {
-      shutdownSocket(static_cast<socketHandle>(listener));
-      closeSocket(static_cast<socketHandle>(listener));
+      shutdownSocket(static_cast<SocketHandle>(listener));
+      closeSocket(static_cast<SocketHandle>(listener));
     }
   }
 
   int port_ = 0;
 
  private:
-  void respond(const gateRequest& request, httplib::Response& res) {
-    gateAnswer answer = answer_(request);
+  void respond(const GateRequest& request, httplib::Response& res) {
+    GateAnswer answer = answer_(request);
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name, value);
     res.set_content(answer.body, answer.contentType);
@@ -301,16 +301,16 @@ struct HttpServer::impl : httplib::Server {
   // wait on a socket shut down by another thread at once, but Windows does
   // not document that WSAPoll does, and the accepting thread waits for the
   // connection to leave.
-  bool waitForRequest(socketHandle socket, Clock::time_point deadline) {
+  bool waitForRequest(SocketHandle socket, Clock::time_point deadline) {
     for (;;) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return false;
       switch (waitReadable(socket, static_cast<int>(std::min(left, kWaitSlice).count()))) {
-        case waitResult::ready:
+        case WaitResult::ready:
           return true;
-        case waitResult::failed:
+        case WaitResult::failed:
           return false;
-        case waitResult::timedOut:
+        case WaitResult::timedOut:
           if (slots_.shutDown(socket)) return false;
           break;
       }
@@ -320,7 +320,7 @@ struct HttpServer::impl : httplib::Server {
   // Serves one connection's requests one after another on its own thread,
   // then closes it and gives up its place. Each later header must be
   // complete 4 s after its first byte.
-  void serveConnection(socketHandle socket) {
+  void serveConnection(SocketHandle socket) {
     sendWithoutDelay(socket);
     ServedConnection served{socket, {}, false};
     currentConnection = &served;
@@ -369,7 +369,7 @@ struct HttpServer::impl : httplib::Server {
   ConnectionSlots slots_;  // every open connection, until its thread ends
 };
 
-HttpServer::HttpServer(std::unique_ptr<impl> state) : impl_(std::move(state)) {}
+HttpServer::HttpServer(std::unique_ptr<Impl> state) : impl_(std::move(state)) {}
 
 HttpServer::~HttpServer() {
   impl_->cut();
@@ -377,7 +377,7 @@ HttpServer::~HttpServer() {
 }
 
 Result<std::unique_ptr<HttpServer>> HttpServer::listenOnLoopback(Handler handler, Limits limits) {
-  auto state = std::make_unique<impl>(std::move(handler), std::move(limits));
+  auto state = std::make_unique<Impl>(std::move(handler), std::move(limits));
   const int port = state->bindLoopback();
   if (port <= 0) return fail("cannot listen on 127.0.0.1: no port could be opened");
   state->port_ = port;

@@ -43,7 +43,7 @@ struct HttpServerLimits {
 
 class HttpServer {
  public:
-  using Handler = std::function<gateAnswer(const gateRequest&)>;
+  using Handler = std::function<GateAnswer(const GateRequest&)>;
 
   using ThreadStarter = HttpServerLimits::ThreadStarter;
   using Limits = HttpServerLimits;
@@ -73,11 +73,11 @@ class HttpServer {
   // at once; any thread, any time, also before serve().
   void close();
 
-  struct impl;
+  struct Impl;
 
  private:
-  explicit HttpServer(std::unique_ptr<impl> state);
-  std::unique_ptr<impl> impl_;
+  explicit HttpServer(std::unique_ptr<Impl> state);
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace kestrum

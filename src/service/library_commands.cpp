@@ -57,9 +57,9 @@ struct json::Binding<ListedSource> {
       field("modified", &ListedSource::Modified));
 };
 
-apiResult openSession(App& app, const action& request) {
+ApiResult openSession(App& app, const action& request) {
   auto changed = app.store->change(request.ID, {});
-  apiResult result;
+  ApiResult result;
   result.answer.set("session", changed ? *changed : Session{});
   // The page's name for the browser mode.
   result.answer.set("preview", app.browserMode);
@@ -67,7 +67,7 @@ apiResult openSession(App& app, const action& request) {
   return withErrorOf(result, changed);
 }
 
-apiResult setFolder(App& app, const Session& session, const action& request) {
+ApiResult setFolder(App& app, const Session& session, const action& request) {
   const std::string typed = trimSpace(request.Folder);
   // The system ends a path at a NUL, so "demos\0/x" would be listed as one
   // folder and stored as another; no control character belongs in a folder.
@@ -75,7 +75,7 @@ apiResult setFolder(App& app, const Session& session, const action& request) {
   if (!isAbsolutePath(typed)) return commandFailed(std::string(kFolderNotAbsolute));
   const std::string folder = cleanPath(typed);
 
-  apiResult result;
+  ApiResult result;
   if (folder == session.Folder) {
     // The same folder again: only check that it is still there.
     if (!isFolder(folder)) return commandFailed(std::string(kFolderUnavailable));
@@ -95,29 +95,29 @@ apiResult setFolder(App& app, const Session& session, const action& request) {
   return withErrorOf(result, changed);
 }
 
-apiResult listFolder(App& app, const Session& session) {
+ApiResult listFolder(App& app, const Session& session) {
   auto sources = app.sources.list(session.Folder);
-  apiResult result;
+  ApiResult result;
   result.answer.set("sources", sources ? std::optional(listed(*sources)) : std::nullopt);
   return withErrorOf(result, sources);
 }
 
-apiResult pickFolder(App& app, const Session& session) {
+ApiResult pickFolder(App& app, const Session& session) {
   if (app.browserMode) return commandFailed(std::string(kPickInBrowser));
   std::unique_lock dialog(app.picker, std::try_to_lock);
   if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
   auto chosen = app.shell.chooseFolder(session.Folder);
-  apiResult result;
+  ApiResult result;
   result.answer.set("folder", chosen ? *chosen : std::string());
   return withErrorOf(result, chosen);
 }
 
-apiResult setDemoVisibility(App& app, const Session& session, const Source& demo, bool hidden) {
+ApiResult setDemoVisibility(App& app, const Session& session, const Source& demo, bool hidden) {
   auto changed = app.store->change(session.ID, [&](Session& target, sessionData&) {
     target.HiddenDemos = hidden ? withEntry(target.HiddenDemos, demo.ID.text(), true)
                                 : withoutEntry(target.HiddenDemos, demo.ID.text());
   });
-  apiResult result;
+  ApiResult result;
   result.answer.set("hidden", hidden);
   return withErrorOf(result, changed);
 }

@@ -36,7 +36,7 @@ Favorite starOf(const Demo& demo, const Moment& moment) {
 
 }  // namespace
 
-apiResult rateMoment(App& app, const Session& session, const Moment& moment,
+ApiResult rateMoment(App& app, const Session& session, const Moment& moment,
                      std::optional<int64_t> rating) {
   if (!rating || *rating < 0 || *rating > 5) return commandFailed(std::string(kRatingOutOfRange));
   const int64_t value = *rating;
@@ -44,34 +44,34 @@ apiResult rateMoment(App& app, const Session& session, const Moment& moment,
     target.Ratings = value == 0 ? withoutEntry(target.Ratings, moment.ID)
                                 : withEntry(target.Ratings, moment.ID, value);
   });
-  apiResult result;
+  ApiResult result;
   result.answer.set("rating", value);
   return withErrorOf(result, changed);
 }
 
-apiResult rejectMoment(App& app, const Session& session, const Moment& moment, bool selected) {
+ApiResult rejectMoment(App& app, const Session& session, const Moment& moment, bool selected) {
   auto changed = app.store->change(session.ID, [&](Session& target, sessionData&) {
     target.Rejected = selected ? withEntry(target.Rejected, moment.ID, true)
                                : withoutEntry(target.Rejected, moment.ID);
   });
-  apiResult result;
+  ApiResult result;
   result.answer.set("rejected", selected);
   return withErrorOf(result, changed);
 }
 
-apiResult favoriteMoment(App& app, const Session& session, const Demo& demo, const Moment& moment,
+ApiResult favoriteMoment(App& app, const Session& session, const Demo& demo, const Moment& moment,
                          bool selected) {
   const Favorite star = starOf(demo, moment);
   auto changed = app.store->change(session.ID, [&](Session& target, sessionData&) {
     target.Favorites = selected ? withEntry(target.Favorites, moment.ID, star)
                                 : withoutEntry(target.Favorites, moment.ID);
   });
-  apiResult result;
+  ApiResult result;
   result.answer.set("session", changed ? *changed : Session{});
   return withErrorOf(result, changed);
 }
 
-apiResult favoriteMoments(App& app, const Session& session, const std::vector<MomentRef>& moments,
+ApiResult favoriteMoments(App& app, const Session& session, const std::vector<MomentRef>& moments,
                           bool selected) {
   if (moments.size() > kMostMomentsAtOnce) return commandFailed(std::string(kTooManyMoments));
   // Each demo named is listed and read once, however many of its moments
@@ -127,7 +127,7 @@ apiResult favoriteMoments(App& app, const Session& session, const std::vector<Mo
     stars.emplace_back(moment->ID, starOf(*demo, *moment));
   }
 
-  apiResult result;
+  ApiResult result;
   if (stars.empty()) {
     result.answer.set("favoriteCount", static_cast<int64_t>(session.Favorites ? session.Favorites->size() : 0));
     return result;

@@ -126,7 +126,7 @@ Result<std::unique_ptr<StartedService>> StartedService::serveOver(std::unique_pt
 
   App* shared = app.get();
   KESTRUM_TRY_ASSIGN(auto server, HttpServer::listenOnLoopback(
-                                      [shared](const gateRequest& request) { return shared->handle(request); }));
+                                      [shared](const GateRequest& request) { return shared->handle(request); }));
   // A failure here closes the listener with `server`.
   KESTRUM_TRY_ASSIGN(app->key, randomKey());
   app->host = "127.0.0.1:" + std::to_string(server->port());

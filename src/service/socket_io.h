@@ -9,44 +9,44 @@
 namespace kestrum {
 
 #ifdef _WIN32
-using socketHandle = std::uintptr_t;  // SOCKET
+using SocketHandle = std::uintptr_t;  // SOCKET
 #else
-using socketHandle = int;
+using SocketHandle = int;
 #endif
 
-enum class waitResult { ready, timedOut, failed };
+enum class WaitResult { ready, timedOut, failed };
 
 // Waits until `socket` has data (or end of stream) to read; timeoutMs < 0
 // waits without limit.
-waitResult waitReadable(socketHandle socket, int timeoutMs);
+WaitResult waitReadable(SocketHandle socket, int timeoutMs);
 
 // One receive / one send; the count, 0 at the end of the stream, < 0 on
 // failure. Sending never raises a signal for a closed peer.
-long receiveSome(socketHandle socket, char* buffer, size_t size);
-long sendSome(socketHandle socket, const char* data, size_t size);
+long receiveSome(SocketHandle socket, char* buffer, size_t size);
+long sendSome(SocketHandle socket, const char* data, size_t size);
 
 // True when the peer has closed its side (checked without consuming data).
-bool peerHasClosed(socketHandle socket);
+bool peerHasClosed(SocketHandle socket);
 
 // Ends both directions at once: a thread blocked on the socket returns.
-void shutdownSocket(socketHandle socket);
-void closeSocket(socketHandle socket);
+void shutdownSocket(SocketHandle socket);
+void closeSocket(SocketHandle socket);
 
-enum class acceptResult { accepted, retry, failed };
+enum class AcceptResult { accepted, retry, failed };
 
 // Accepts one connection from `listener` into `accepted`. `retry` for a
 // failure that passes (a connection reset before it was accepted, the
 // process out of descriptors for a moment), `failed` when the listener
 // itself is gone. The new socket is not inherited by child processes.
-acceptResult acceptConnection(socketHandle listener, socketHandle& accepted);
+AcceptResult acceptConnection(SocketHandle listener, SocketHandle& accepted);
 
 // Sends small answers at once instead of waiting to fill a packet.
-void sendWithoutDelay(socketHandle socket);
+void sendWithoutDelay(SocketHandle socket);
 
 // Lets the listener queue as many pending connections as the system allows.
-void widenListenBacklog(socketHandle socket);
+void widenListenBacklog(SocketHandle socket);
 
 // The IP address and port of either end, for the server's request record.
-void socketAddress(socketHandle socket, bool peer, std::string& ip, int& port);
+void socketAddress(SocketHandle socket, bool peer, std::string& ip, int& port);
 
 }  // namespace kestrum

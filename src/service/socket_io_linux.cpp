@@ -13,50 +13,50 @@
 
 namespace kestrum {
 
-waitResult waitReadable(socketHandle socket, int timeoutMs) {
+WaitResult waitReadable(SocketHandle socket, int timeoutMs) {
   pollfd entry{socket, POLLIN, 0};
   for (;;) {
     int ready = ::poll(&entry, 1, timeoutMs);
-    if (ready > 0) return waitResult::ready;
-    if (ready == 0) return waitResult::timedOut;
-    if (errno != EINTR) return waitResult::failed;
+    if (ready > 0) return WaitResult::ready;
+    if (ready == 0) return WaitResult::timedOut;
+    if (errno != EINTR) return WaitResult::failed;
   }
 }
 
-long receiveSome(socketHandle socket, char* buffer, size_t size) {
+long receiveSome(SocketHandle socket, char* buffer, size_t size) {
   for (;;) {
     ssize_t n = ::recv(socket, buffer, size, 0);
     if (n >= 0 || errno != EINTR) return static_cast<long>(n);
   }
 }
 
-long sendSome(socketHandle socket, const char* data, size_t size) {
+long sendSome(SocketHandle socket, const char* data, size_t size) {
   for (;;) {
     ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL);
     if (n >= 0 || errno != EINTR) return static_cast<long>(n);
   }
 }
 
-bool peerHasClosed(socketHandle socket) {
-  if (waitReadable(socket, 0) != waitResult::ready) return false;
+bool peerHasClosed(SocketHandle socket) {
+  if (waitReadable(socket, 0) != WaitResult::ready) return false;
   char byte;
   ssize_t n = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
-void shutdownSocket(socketHandle socket) { ::shutdown(socket, SHUT_RDWR); }
+void shutdownSocket(SocketHandle socket) { ::shutdown(socket, SHUT_RDWR); }
 
-void closeSocket(socketHandle socket) { ::close(socket); }
+void closeSocket(SocketHandle socket) { ::close(socket); }
 
-acceptResult acceptConnection(socketHandle listener, socketHandle& accepted) {
+AcceptResult acceptConnection(SocketHandle listener, SocketHandle& accepted) {
   accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  if (accepted >= 0) return acceptResult::accepted;
+  if (accepted >= 0) return AcceptResult::accepted;
   switch (errno) {
     case EINTR:
     case EAGAIN:
     case ECONNABORTED:
     case EPROTO:
-      return acceptResult::retry;
+      return AcceptResult::retry;
     case EMFILE:
     case ENFILE:
     case ENOBUFS:
@@ -64,20 +64,20 @@ acceptResult acceptConnection(socketHandle listener, socketHandle& accepted) {
       // Descriptors or memory run short for a moment; a connection that
       // ends frees some. Not a reason to stop serving.
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      return acceptResult::retry;
+      return AcceptResult::retry;
     default:
-      return acceptResult::failed;
+      return AcceptResult::failed;
   }
 }
 
-void sendWithoutDelay(socketHandle socket) {
+void sendWithoutDelay(SocketHandle socket) {
   int on = 1;
   ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-void widenListenBacklog(socketHandle socket) { ::listen(socket, SOMAXCONN); }
+void widenListenBacklog(SocketHandle socket) { ::listen(socket, SOMAXCONN); }
 
-void socketAddress(socketHandle socket, bool peer, std::string& ip, int& port) {
+void socketAddress(SocketHandle socket, bool peer, std::string& ip, int& port) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   int rc = peer ? ::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length)

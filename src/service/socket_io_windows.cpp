@@ -8,69 +8,69 @@
 
 namespace kestrum {
 
-waitResult waitReadable(socketHandle socket, int timeoutMs) {
+WaitResult waitReadable(SocketHandle socket, int timeoutMs) {
   WSAPOLLFD entry{};
   entry.fd = static_cast<SOCKET>(socket);
   entry.events = POLLRDNORM;
   int ready = ::WSAPoll(&entry, 1, timeoutMs);
-  if (ready > 0) return waitResult::ready;
-  if (ready == 0) return waitResult::timedOut;
-  return waitResult::failed;
+  if (ready > 0) return WaitResult::ready;
+  if (ready == 0) return WaitResult::timedOut;
+  return WaitResult::failed;
 }
 
-long receiveSome(socketHandle socket, char* buffer, size_t size) {
+long receiveSome(SocketHandle socket, char* buffer, size_t size) {
   int n = ::recv(static_cast<SOCKET>(socket), buffer, static_cast<int>(size > 0x7fffffff ? 0x7fffffff : size), 0);
   return n == SOCKET_ERROR ? -1 : n;
 }
 
-long sendSome(socketHandle socket, const char* data, size_t size) {
+long sendSome(SocketHandle socket, const char* data, size_t size) {
   int n = ::send(static_cast<SOCKET>(socket), data, static_cast<int>(size > 0x7fffffff ? 0x7fffffff : size), 0);
   return n == SOCKET_ERROR ? -1 : n;
 }
 
-bool peerHasClosed(socketHandle socket) {
-  if (waitReadable(socket, 0) != waitResult::ready) return false;
+bool peerHasClosed(SocketHandle socket) {
+  if (waitReadable(socket, 0) != WaitResult::ready) return false;
   char byte;
   int n = ::recv(static_cast<SOCKET>(socket), &byte, 1, MSG_PEEK);
   return n == 0 || n == SOCKET_ERROR;
 }
 
-void shutdownSocket(socketHandle socket) { ::shutdown(static_cast<SOCKET>(socket), SD_BOTH); }
+void shutdownSocket(SocketHandle socket) { ::shutdown(static_cast<SOCKET>(socket), SD_BOTH); }
 
-void closeSocket(socketHandle socket) { ::closesocket(static_cast<SOCKET>(socket)); }
+void closeSocket(SocketHandle socket) { ::closesocket(static_cast<SOCKET>(socket)); }
 
-acceptResult acceptConnection(socketHandle listener, socketHandle& accepted) {
+AcceptResult acceptConnection(SocketHandle listener, SocketHandle& accepted) {
   const SOCKET socket = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
   if (socket != INVALID_SOCKET) {
     // Winsock sockets are inheritable when made; the update helper is
     // started with handle inheritance on.
     ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
-    accepted = static_cast<socketHandle>(socket);
-    return acceptResult::accepted;
+    accepted = static_cast<SocketHandle>(socket);
+    return AcceptResult::accepted;
   }
   switch (::WSAGetLastError()) {
     case WSAEINTR:
     case WSAEWOULDBLOCK:
     case WSAECONNRESET:
-      return acceptResult::retry;
+      return AcceptResult::retry;
     case WSAEMFILE:
     case WSAENOBUFS:
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      return acceptResult::retry;
+      return AcceptResult::retry;
     default:
-      return acceptResult::failed;
+      return AcceptResult::failed;
   }
 }
 
-void sendWithoutDelay(socketHandle socket) {
+void sendWithoutDelay(SocketHandle socket) {
   BOOL on = TRUE;
   ::setsockopt(static_cast<SOCKET>(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
                sizeof on);
 }
 
-void widenListenBacklog(socketHandle socket) { ::listen(static_cast<SOCKET>(socket), SOMAXCONN); }
+void widenListenBacklog(SocketHandle socket) { ::listen(static_cast<SOCKET>(socket), SOMAXCONN); }
 
-void socketAddress(socketHandle socket, bool peer, std::string& ip, int& port) {
+void socketAddress(SocketHandle socket, bool peer, std::string& ip, int& port) {
   sockaddr_storage address{};
   int length = sizeof address;
   int rc = peer ? ::getpeername(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), &length)

@@ -5,7 +5,7 @@
 
 namespace kestrum {
 
-apiResult App::updateAction(const RequestContext& context, bool install, const std::string& version) {
+ApiResult App::updateAction(const RequestContext& context, bool install, const std::string& version) {
   const UpdateHost host{
       .updates = updates.get(),
       .browserMode = browserMode,
@@ -15,7 +15,7 @@ apiResult App::updateAction(const RequestContext& context, bool install, const s
   };
   const UpdateReply reply = kestrum::updateAction(host, context, install, version);
 
-  apiResult result;
+  ApiResult result;
   result.answer.setFields(reply.answer);
   if (!reply.status) result.error = reply.status.error();
   return result;

@@ -8,7 +8,7 @@
 namespace kestrum {
 namespace {
 
-struct highestRelease {
+struct HighestRelease {
   std::string Version;
 };
 
@@ -19,15 +19,15 @@ constexpr uint64_t kMaxFileBytes = 4096;
 }  // namespace kestrum
 
 template <>
-struct kestrum::json::Binding<kestrum::highestRelease> {
-  static constexpr auto fields = std::make_tuple(json::field("version", &highestRelease::Version));
+struct kestrum::json::Binding<kestrum::HighestRelease> {
+  static constexpr auto fields = std::make_tuple(json::field("version", &HighestRelease::Version));
 };
 
 namespace kestrum {
 
 std::string highestReleaseSeen(const std::string& dataDir) {
   if (dataDir.empty()) return {};
-  highestRelease kept;
+  HighestRelease kept;
   if (!readJSON(toFsPath(joinPath(dataDir, kHighestReleaseFile)), kept, kMaxFileBytes)) return {};
   return releases::versionParts(kept.Version).valid ? kept.Version : std::string();
 }
@@ -36,7 +36,7 @@ void noteReleaseSeen(const std::string& dataDir, const std::string& version) {
   if (dataDir.empty() || !releases::versionParts(version).valid) return;
   const std::string kept = highestReleaseSeen(dataDir);
   if (!kept.empty() && !releases::Newer(version, kept)) return;
-  (void)writeJSON(toFsPath(joinPath(dataDir, kHighestReleaseFile)), highestRelease{version});
+  (void)writeJSON(toFsPath(joinPath(dataDir, kHighestReleaseFile)), HighestRelease{version});
 }
 
 }  // namespace kestrum

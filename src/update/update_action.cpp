@@ -29,7 +29,7 @@ class StagingGuard {
 };
 
 Status prepareInstall(const UpdateHost& state, const RequestContext& context,
-                      const latestRelease& newest) {
+                      const LatestRelease& newest) {
   KESTRUM_TRY_ASSIGN(const std::string executable,
                      state.executablePath ? state.executablePath() : ownExecutablePath());
   Result<std::string> staging = makeStagingFolder(parentFolder(executable));
@@ -83,7 +83,7 @@ UpdateReply updateAction(const UpdateHost& state, const RequestContext& context,
     }
   }
 
-  Result<latestRelease> newest = latest(*state.updates, context);
+  Result<LatestRelease> newest = latest(*state.updates, context);
   if (!newest) {
     reply.status = fail(Error::wrap("Не удалось проверить обновления: %w", newest.error()));
     return reply;

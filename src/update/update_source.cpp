@@ -41,10 +41,10 @@ Result<std::unique_ptr<HttpBody>> fetch(const updateSource& source, const Reques
   return std::move(answer.body);
 }
 
-Result<latestRelease> latest(const updateSource& source, const RequestContext& context) {
+Result<LatestRelease> latest(const updateSource& source, const RequestContext& context) {
   const RequestContext limited = context.withTimeout(manifestTimeLimit);
   KESTRUM_TRY_ASSIGN(std::unique_ptr<HttpBody> body, fetch(source, limited, "latest.json"));
-  latestRelease result;
+  LatestRelease result;
   char buffer[kMaxManifestSize + 1];
   size_t total = 0;
   while (total < sizeof buffer) {

@@ -38,14 +38,14 @@ std::optional<updateSource> makeUpdateSource(std::string_view baseURL, std::stri
 Result<std::unique_ptr<HttpBody>> fetch(const updateSource& source, const RequestContext& context,
                                         const std::string& name);
 
-struct latestRelease {
+struct LatestRelease {
   releases::Release release;
   std::string manifest;  // the bytes as the server sent them
 };
 
 // The newest release: "latest.json" within 8 seconds, at most 4096 bytes,
 // verified against the source's key.
-Result<latestRelease> latest(const updateSource& source, const RequestContext& context);
+Result<LatestRelease> latest(const updateSource& source, const RequestContext& context);
 
 // Streams the release's executable into "downloaded.exe" in `stagingDir`
 // (created new), checking size and checksum on the way; the file is flushed

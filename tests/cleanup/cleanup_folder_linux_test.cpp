@@ -69,7 +69,7 @@ TEST(CleanupFolderListing, SkipsAnEntryRemovedBeforeItsTypeWasKnown) {
   writeFile(folder / "b.dem", "demo");
   writeFile(folder / "c.dem", "demo");
   demoCleanup cleanup;
-  Result<cleanupAnswer> planned;
+  Result<CleanupAnswer> planned;
   {
     VanishingEntry gone(folder.string(), "b.dem");
     planned = cleanup.run(folder.string(), false, "");

@@ -20,7 +20,7 @@ using testing::writeFile;
 
 using Names = std::vector<std::string>;
 
-std::string messageOf(const Result<cleanupAnswer>& r) {
+std::string messageOf(const Result<CleanupAnswer>& r) {
   return r ? std::string() : r.error().message();
 }
 
@@ -47,8 +47,8 @@ class DemoCleanupTest : public ::testing::Test {
   void demo(const std::string& name, std::string_view content = "demo") {
     writeFile(folder / name, content);
   }
-  Result<cleanupAnswer> preview() { return cleanup.run(path(), false, "ignored"); }
-  Result<cleanupAnswer> confirm(const std::string& token) { return cleanup.run(path(), true, token); }
+  Result<CleanupAnswer> preview() { return cleanup.run(path(), false, "ignored"); }
+  Result<CleanupAnswer> confirm(const std::string& token) { return cleanup.run(path(), true, token); }
 };
 
 TEST_F(DemoCleanupTest, AFolderWithoutDemosGivesNoToken) {

@@ -82,7 +82,7 @@ TEST(ClipFolderName, EveryNameIsAFolderTheSystemKeeps) {
 }
 
 TEST(ClipReel, WritesTheReelAsOneStatementWithForwardSlashes) {
-  clipReel reel{"video", 60, "C:\\Data\\clips-stop",
+  ClipReel reel{"video", 60, "C:\\Data\\clips-stop",
                 {{"D:\\Demos\\a b.dem", 100, 900, "76561198000000001", 4, "E:\\Clips\\01 a b R3 x 2K"},
                  {"D:\\Demos\\c.dem", 5, 50, "0", 7, "E:\\Clips\\02 c R1 \u2028 2K"}}};
   EXPECT_EQ(reelScript(reel),

@@ -17,15 +17,15 @@ using namespace std::chrono_literals;
 using testing::TempFolder;
 using testing::writeFile;
 
-const clipTiming kTiming{.quiet = 3s, .perClip = 30s, .perDemo = 90s, .noVideo = 15s, .overrun = 60s};
+const ClipTiming kTiming{.quiet = 3s, .perClip = 30s, .perDemo = 90s, .noVideo = 15s, .overrun = 60s};
 
-plannedClip clipOf(const TempFolder& out, int64_t number, const std::string& demo) {
-  plannedClip clip;
+PlannedClip clipOf(const TempFolder& out, int64_t number, const std::string& demo) {
+  PlannedClip clip;
   clip.number = number;
   clip.name = "0" + std::to_string(number) + " clip";
   clip.folder = (out / clip.name).string();
   clip.seconds = 10;
-  clip.clip = recordingClip{demo, 100, 740, "76561198000000001", 2, clip.folder};
+  clip.clip = RecordingClip{demo, 100, 740, "76561198000000001", 2, clip.folder};
   return clip;
 }
 
@@ -43,29 +43,29 @@ TEST(ClipWatch, TakeTable) {
     const char* name;
     // Called at each second of the take with the take and the second.
     std::function<void(const Take&, int)> hlae;
-    clipState state;
+    ClipState state;
     std::string reason;
     int seconds;  // when the clip is decided, counted from the take's appearance
   };
   const std::string noVideo(kClipNoVideo);
   const Row rows[] = {
-      {"audio only", [](const Take& t, int s) { if (s == 0) t.sound(); }, clipState::failed, noVideo, 15},
+      {"audio only", [](const Take& t, int s) { if (s == 0) t.sound(); }, ClipState::failed, noVideo, 15},
       {"empty stream folder",
-       [](const Take& t, int s) { if (s == 0) { t.sound(); t.streamFolder(); } }, clipState::failed, noVideo, 15},
+       [](const Take& t, int s) { if (s == 0) { t.sound(); t.streamFolder(); } }, ClipState::failed, noVideo, 15},
       {"an empty video file",
-       [](const Take& t, int s) { if (s == 0) { t.sound(); t.video(""); } }, clipState::failed, noVideo, 15},
+       [](const Take& t, int s) { if (s == 0) { t.sound(); t.video(""); } }, ClipState::failed, noVideo, 15},
       {"video that arrives late",
        [](const Take& t, int s) { if (s == 0) t.sound(); if (s >= 12 && s <= 20) t.video(std::string(s, 'v')); },
-       clipState::done, "", 23},
+       ClipState::done, "", 23},
       {"frames",
-       [](const Take& t, int s) { if (s < 5) t.frame(s); }, clipState::done, "", 7},
+       [](const Take& t, int s) { if (s < 5) t.frame(s); }, ClipState::done, "", 7},
       {"video that never stops growing",
-       [](const Take& t, int s) { t.video(std::string(s + 1, 'v')); }, clipState::failed,
+       [](const Take& t, int s) { t.video(std::string(s + 1, 'v')); }, ClipState::failed,
        std::string(kClipOverran), 71},
   };
   for (const Row& row : rows) {
     TempFolder out;
-    std::vector<plannedClip> plan{clipOf(out, 1, "a.dem")};
+    std::vector<PlannedClip> plan{clipOf(out, 1, "a.dem")};
     const Take take{out / plan[0].name / "take0000"};
     const WatchClock::time_point start{};
     ClipWatch watch(plan, kTiming, start);
@@ -85,7 +85,7 @@ TEST(ClipWatch, TakeTable) {
 
 TEST(ClipWatch, TakesAlreadyThereDoNotCountButOnesMadeAtOnceDo) {
   TempFolder out;
-  std::vector<plannedClip> plan{clipOf(out, 1, "a.dem")};
+  std::vector<PlannedClip> plan{clipOf(out, 1, "a.dem")};
   const Take old{out / plan[0].name / "take0000"};
   old.video("recorded before");
   const WatchClock::time_point start{};
@@ -104,7 +104,7 @@ TEST(ClipWatch, StopWaitsOutTheScriptsDeadlines) {
   TempFolder out;
   // The second clip's demo must be opened: the script may load it for 60 s
   // and check the camera for 10 s before it would look at the stop file.
-  std::vector<plannedClip> plan{clipOf(out, 1, "a.dem"), clipOf(out, 2, "b.dem"), clipOf(out, 3, "b.dem")};
+  std::vector<PlannedClip> plan{clipOf(out, 1, "a.dem"), clipOf(out, 2, "b.dem"), clipOf(out, 3, "b.dem")};
   const WatchClock::time_point start{};
   ClipWatch watch(plan, kTiming, start);
   Take{out / plan[0].name / "take0000"}.video("first");
@@ -136,7 +136,7 @@ TEST(ClipWatch, AFirstDemoThatNeverRecordsIsOnlyNotOpenedWhenTheScriptHadToOpenI
   };
   for (const Row& row : rows) {
     TempFolder out;
-    std::vector<plannedClip> plan{clipOf(out, 1, "D:\\Demos\\a.dem")};
+    std::vector<PlannedClip> plan{clipOf(out, 1, "D:\\Demos\\a.dem")};
     const WatchClock::time_point start{};
     ClipWatch watch(plan, kTiming, start);
     watch.assumeOpen(row.lastOpened);
@@ -148,7 +148,7 @@ TEST(ClipWatch, AFirstDemoThatNeverRecordsIsOnlyNotOpenedWhenTheScriptHadToOpenI
 
 TEST(ClipWatch, TheWindowGoingAwayFailsTheRestAtOnce) {
   TempFolder out;
-  std::vector<plannedClip> plan{clipOf(out, 1, "a.dem"), clipOf(out, 2, "a.dem")};
+  std::vector<PlannedClip> plan{clipOf(out, 1, "a.dem"), clipOf(out, 2, "a.dem")};
   const WatchClock::time_point start{};
   ClipWatch watch(plan, kTiming, start);
   Take{out / plan[0].name / "take0000"}.sound();

@@ -82,9 +82,9 @@ class ClipRoutesTest : public ::testing::Test {
         });
     app().clips = std::make_unique<ClipRecorder>(
         fs::absolute(data.path()).string(),
-        clipTiming{.quiet = 200ms, .perClip = 1500ms, .perDemo = 1500ms, .noVideo = 600ms, .overrun = 5s},
+        ClipTiming{.quiet = 200ms, .perClip = 1500ms, .perDemo = 1500ms, .noVideo = 600ms, .overrun = 5s},
         20ms,
-        clipTools{.hookModule = [this] {
+        ClipTools{.hookModule = [this] {
                     std::lock_guard lock(mu);
                     return hook;
                   },

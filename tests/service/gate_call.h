@@ -14,13 +14,13 @@ namespace kestrum::testing {
 // POSTs `body` to `path` through the app's gate with its own host and key:
 // the status and the body.
 inline std::pair<int, std::string> postToGate(App& app, const std::string& path, const std::string& body) {
-  gateRequest request;
+  GateRequest request;
   request.method = "POST";
   request.path = path;
   request.host = app.host;
   request.key = app.key;
   request.body = body;
-  const gateAnswer answer = app.handle(request);
+  const GateAnswer answer = app.handle(request);
   return {answer.status, answer.body};
 }
 

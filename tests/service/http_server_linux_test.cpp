@@ -29,7 +29,7 @@ class Server {
  public:
   explicit Server(HttpServer::Limits limits = {}) {
     auto server = HttpServer::listenOnLoopback(
-        [this](const gateRequest& request) {
+        [this](const GateRequest& request) {
           std::unique_lock lock(mu_);
           ++handled_;
           if (request.path == "/hold") {
@@ -38,7 +38,7 @@ class Server {
             changed_.wait(lock, [&] { return released_; });
             --held_;
           }
-          return gateAnswer{.status = 200, .contentType = "text/plain", .body = "ok"};
+          return GateAnswer{.status = 200, .contentType = "text/plain", .body = "ok"};
         },
         std::move(limits));
     if (!server) return;

@@ -87,9 +87,9 @@ TEST(InstallExit, IsArrangedAfterAnInstallingAnswerWhetherOrNotItWasWritten) {
     SCOPED_TRACE(row.name);
     auto calls = std::make_shared<ExitCalls>();
     HeldAnswer answer;
-    auto listening = HttpServer::listenOnLoopback([&](const gateRequest&) {
+    auto listening = HttpServer::listenOnLoopback([&](const GateRequest&) {
       if (row.pageGone) answer.pass();
-      apiResult result;
+      ApiResult result;
       result.answer.set("enabled", true);
       if (row.installing) result.answer.set("installing", true);
       if (row.failed) result.error = Error("Не удалось установить обновление.");
