@@ -5,18 +5,14 @@
 #include <array>
 #include <utility>
 
+#include "base/message_format.h"
 #include "base/path_rules.h"
 
 namespace kestrum {
 namespace {
 
 Error demoNotChecked(const std::string& name, Error cause) {
-  const std::string_view text = kCleanupDemoNotChecked;
-  const size_t at = text.find("%s");
-  std::string format;
-  format.reserve(text.size() + name.size());
-  format.append(text.substr(0, at)).append(name).append(text.substr(at + 2));
-  return Error::wrap(format, std::move(cause));
+  return Error::wrap(formatMessage(kCleanupDemoNotChecked, name), std::move(cause));
 }
 
 // Whether the current folder and list are the ones the plan was made from.

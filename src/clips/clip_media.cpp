@@ -6,6 +6,7 @@
 #include <random>
 
 #include "base/hex.h"
+#include "base/message_format.h"
 #include "base/path_rules.h"
 #include "platform/file_io.h"
 #include "platform/new_file.h"
@@ -58,16 +59,6 @@ std::string seconds(double value) {
   return text;
 }
 
-// The format with its "%s" replaced by `value`.
-std::string formatted(std::string_view format, std::string_view value) {
-  const size_t at = format.find("%s");
-  if (at == std::string_view::npos) return std::string(format);
-  std::string text(format.substr(0, at));
-  text += value;
-  text += format.substr(at + 2);
-  return text;
-}
-
 }  // namespace
 
 Result<std::string> makeClipFile(const FfmpegTool& ffmpeg, const std::string& take,
@@ -91,11 +82,11 @@ Result<std::string> makeClipFile(const FfmpegTool& ffmpeg, const std::string& ta
     KESTRUM_TRY_ASSIGN(const MediaFacts result, ffmpeg.probe(written));
     const int soundStreams = withSound ? 1 : 0;
     if (result.videoStreams != 1 || result.audioStreams != soundStreams) {
-      return fail(formatted(kClipFileWrong, "потоков видео " + std::to_string(result.videoStreams) +
+      return fail(formatMessage(kClipFileWrong, "потоков видео " + std::to_string(result.videoStreams) +
                                                 ", звука " + std::to_string(result.audioStreams)));
     }
     if (std::abs(result.seconds - source.seconds) > kLengthTolerance) {
-      return fail(formatted(kClipFileWrong, "длина " + seconds(result.seconds) + " с вместо " +
+      return fail(formatMessage(kClipFileWrong, "длина " + seconds(result.seconds) + " с вместо " +
                                                 seconds(source.seconds) + " с"));
     }
     return moveToFreeName(written, outputFolder, stem, ".mp4");
@@ -122,10 +113,10 @@ Result<std::string> makeReel(const FfmpegTool& ffmpeg, const std::vector<ReelPar
   std::string firstVideo;
   for (const ReelPart& part : parts) {
     auto facts = ffmpeg.probe(part.file);
-    if (!facts) return fail(Error::wrap(formatted(kReelClipUnfit, part.name), std::move(facts).error()));
+    if (!facts) return fail(Error::wrap(formatMessage(kReelClipUnfit, part.name), std::move(facts).error()));
     if (firstVideo.empty()) firstVideo = facts->video;
     if (facts->videoStreams != 1 || facts->video != firstVideo) {
-      return fail(Error::wrap(formatted(kReelClipUnfit, part.name),
+      return fail(Error::wrap(formatMessage(kReelClipUnfit, part.name),
                               Error("видео " + facts->video + ", а у первого клипа " + firstVideo)));
     }
     list += concatListLine(part.file);

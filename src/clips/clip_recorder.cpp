@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/message_format.h"
 #include "base/path_rules.h"
 #include "clips/clip_media.h"
 #include "clips/clip_reel.h"
@@ -15,16 +16,6 @@
 
 namespace kestrum {
 namespace {
-
-// The format with its "%s" replaced by `value`.
-std::string formatted(std::string_view format, std::string_view value) {
-  const size_t at = format.find("%s");
-  if (at == std::string_view::npos) return std::string(format);
-  std::string text(format.substr(0, at));
-  text += value;
-  text += format.substr(at + 2);
-  return text;
-}
 
 bool isFile(const std::string& path) {
   std::error_code error;
@@ -99,7 +90,7 @@ Status ClipRecorder::start(GameControl& game, std::vector<PlannedClip> plan,
   if (const std::string hook = tools_.hookModule ? tools_.hookModule() : std::string(); !hook.empty()) {
     hlaesFfmpeg = hlaeFfmpeg(hlaeFolderOf(hook));
     if (options.format == "video" && !isFile(hlaesFfmpeg)) {
-      return fail(formatted(kNoHlaeFfmpeg, hlaesFfmpeg));
+      return fail(formatMessage(kNoHlaeFfmpeg, hlaesFfmpeg));
     }
   }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/message_format.h"
 #include "platform/script_folder_windows.h"
 #include "platform/system_error_windows.h"
 #include "platform/wide_text_windows.h"
@@ -51,9 +52,7 @@ std::vector<unsigned char> currentUser() {
 }
 
 Error openFolder(const std::string& folder) {
-  const size_t at = kScriptFolderOpen.find("%s");
-  return Error(std::string(kScriptFolderOpen.substr(0, at)) + folder +
-               std::string(kScriptFolderOpen.substr(at + 2)));
+  return Error(formatMessage(kScriptFolderOpen, folder));
 }
 
 // The list is already the one we set: protected, one entry for the user

@@ -4,6 +4,7 @@
 // folder in the file manager.
 #include <filesystem>
 
+#include "base/message_format.h"
 #include "base/path_rules.h"
 #include "base/utf8.h"
 #include "base/white_space.h"
@@ -160,11 +161,7 @@ ApiResult startClipRecording(App& app, const Session& session, const action& req
     return app.sources.find(session.Folder, id);
   });
   if (auto tooLong = tooLongPath(plan)) {
-    const size_t at = kClipPathTooLong.find("%s");
-    std::string message(kClipPathTooLong.substr(0, at));
-    message += *tooLong;
-    message += kClipPathTooLong.substr(at + 2);
-    return commandFailed(std::move(message));
+    return commandFailed(formatMessage(kClipPathTooLong, *tooLong));
   }
   if (Status started = app.clips->start(*app.game, std::move(plan), *options, session.ID); !started) {
     ApiResult refused = commandFailed(started.error());
