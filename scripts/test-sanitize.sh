@@ -18,11 +18,7 @@ say "building"
 cmake --build --preset linux-asan
 say "running the tests under the sanitizers"
 rc=0
-# A test that fails is run once more before the stage fails: one run of the
-# OpenSSL exit test failed here once, under full parallel load, without a
-# word of output, and passed alone every time since; until its cause is
-# found, a second failure is what counts.
-ctest --preset linux-asan --repeat until-pass:2 || rc=$?
+ctest --preset linux-asan || rc=$?
 
 say "building the storage tests with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_TOOLS=OFF \

@@ -22,6 +22,12 @@ TEST(OpenSSLAtExit, TheClientLeavesOpenSSLUpToTheProcessEnd) {
   // A fresh process: one that forks from this test program may inherit an
   // OpenSSL that earlier tests started.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+#if defined(__SANITIZE_ADDRESS__)
+  // The thread-safe style starts its child with clone(), and a cloned child
+  // dies silently under AddressSanitizer's fake stacks
+  // (detect_stack_use_after_return). The plain build runs this test.
+  GTEST_SKIP() << "a cloned death-test child does not survive AddressSanitizer's fake stacks";
+#endif
   EXPECT_EXIT(
       {
         std::atexit(exitUnlessOpenSSLIsStillUp);
