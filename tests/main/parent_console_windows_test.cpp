@@ -16,6 +16,7 @@
 #include "base/version.h"
 #include "platform/command_line_windows.h"
 #include "platform/wide_text_windows.h"
+#include "started_program_windows.h"
 #include "temp_folder.h"
 
 namespace kestrum {
@@ -93,18 +94,12 @@ class ConsoleScreen {
 // it to that console unless told not to.
 constexpr DWORD kAsWindowsStartsIt = DETACHED_PROCESS;
 
-HANDLE inheritableFile(const std::filesystem::path& path) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 // Starts the program as a shell does: its standard output and error either a
 // file of `folder` or not given at all. Returns the exit code, or -1.
 int runFromConsole(const std::vector<std::string>& args, const TempFolder& folder, bool outToFile,
                    bool errToFile) {
-  const HANDLE out = outToFile ? inheritableFile(folder / "out") : nullptr;
-  const HANDLE err = errToFile ? inheritableFile(folder / "err") : nullptr;
+  const HANDLE out = outToFile ? testing::inheritableFile(folder / "out") : nullptr;
+  const HANDLE err = errToFile ? testing::inheritableFile(folder / "err") : nullptr;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -164,24 +159,6 @@ TEST(StreamsFromAConsole, RedirectedStreamsKeepTheirHandleAndTheRestReachTheCons
   }
 }
 
-struct BoxSearch {
-  DWORD pid;
-  HWND box = nullptr;
-};
-
-BOOL CALLBACK findBox(HWND w, LPARAM param) {
-  auto* search = reinterpret_cast<BoxSearch*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(w, cls, 64);
-  if (pid == search->pid && std::wstring_view(cls) == L"#32770" && IsWindowVisible(w)) {
-    search->box = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 bool attachedToThisConsole(DWORD pid) {
   std::vector<DWORD> pids(64);
   const DWORD n = GetConsoleProcessList(pids.data(), static_cast<DWORD>(pids.size()));
@@ -201,16 +178,16 @@ TEST(StreamsFromAConsole, TheWindowTakesNoConsole) {
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, kAsWindowsStartsIt, nullptr, nullptr,
                              &startup, &process));
   CloseHandle(process.hThread);
-  BoxSearch search{process.dwProcessId};
-  for (int waited = 0; waited < 30000 && search.box == nullptr; waited += 50) {
+  HWND box = nullptr;
+  for (int waited = 0; waited < 30000 && box == nullptr; waited += 50) {
     std::this_thread::sleep_for(50ms);
-    EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
+    box = testing::visibleWindowOf(process.dwProcessId, testing::kDialogClass);
   }
-  EXPECT_NE(search.box, nullptr) << "the window's error box never showed";
+  EXPECT_NE(box, nullptr) << "the window's error box never showed";
   // Started as Windows starts a windowed program, it would be on this
   // console's list only had it attached itself.
   EXPECT_FALSE(attachedToThisConsole(process.dwProcessId));
-  if (search.box != nullptr) PostMessageW(search.box, WM_COMMAND, IDNO, 0);
+  if (box != nullptr) PostMessageW(box, WM_COMMAND, IDNO, 0);
   DWORD code = 99;
   if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 9);
   GetExitCodeProcess(process.hProcess, &code);

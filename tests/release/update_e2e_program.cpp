@@ -17,13 +17,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "base/path_rules.h"
 #include "base/version.h"
 #include "update/update_action.h"
 #include "update/update_install.h"
@@ -35,8 +35,7 @@ using namespace std::chrono_literals;
 void note(const std::string& line) {
   const char* log = std::getenv("KESTRUM_E2E_LOG");
   if (log == nullptr) return;
-  std::ofstream(std::filesystem::path(std::u8string(log, log + std::strlen(log))),
-                std::ios::app | std::ios::binary)
+  std::ofstream(kestrum::toFsPath(log), std::ios::app | std::ios::binary)
       << kestrum::appVersion << " " << line << "\n";
 }
 
@@ -98,7 +97,7 @@ int main(int argc, char** argv) {
     kestrum::finishInstalledUpdate(cleanup, readyEvent);
     // The staging folder is removed in the background, once the helper has
     // ended; the window would live on meanwhile.
-    const std::filesystem::path folder(std::u8string(cleanup.begin(), cleanup.end()));
+    const std::filesystem::path folder = kestrum::toFsPath(cleanup);
     std::error_code ec;
     for (int i = 0; i < 200 && std::filesystem::exists(folder, ec); ++i) {
       std::this_thread::sleep_for(100ms);

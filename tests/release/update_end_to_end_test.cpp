@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/hex.h"
+#include "base/path_rules.h"
 #include "https_test_server.h"
 #include "run_program.h"
 #include "sign_release.h"
@@ -31,11 +32,6 @@ constexpr bool kWindowsExecutables = true;
 #else
 constexpr bool kWindowsExecutables = false;
 #endif
-
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 class UpdateEndToEnd : public ::testing::Test {
  protected:
@@ -57,19 +53,19 @@ class UpdateEndToEnd : public ::testing::Test {
     const fs::path folder = server_->root / name;
     fs::remove_all(folder);
     const Result<release::SignedRelease> signedRelease = release::signRelease(
-        {.version = "1.0.1", .executable = KESTRUM_E2E_NEW, .folder = utf8(folder), .key = key_,
+        {.version = "1.0.1", .executable = KESTRUM_E2E_NEW, .folder = fromFsPath(folder), .key = key_,
          .windowsExecutableOnly = kWindowsExecutables});
     EXPECT_TRUE(signedRelease) << signedRelease.error().message();
     testing::setTestEnvironment("KESTRUM_TEST_UPDATE_URL", server_->base(name));
     testing::setTestEnvironment("KESTRUM_TEST_UPDATE_KEY", encodeHex(key_.publicKey));
-    testing::setTestEnvironment("KESTRUM_TEST_UPDATE_TRUST", utf8(server_->cert));
-    testing::setTestEnvironment("KESTRUM_E2E_LOG", utf8(log_));
+    testing::setTestEnvironment("KESTRUM_TEST_UPDATE_TRUST", fromFsPath(server_->cert));
+    testing::setTestEnvironment("KESTRUM_E2E_LOG", fromFsPath(log_));
     return folder;
   }
 
   // Starts the installed program as the user would and waits for it.
   testing::ProgramRun startInstalled() {
-    return testing::runProgram(utf8(installed_), {"-data", utf8(temp_ / "data")});
+    return testing::runProgram(fromFsPath(installed_), {"-data", fromFsPath(temp_ / "data")});
   }
 
   // Waits a little for a line the programs append to the log.
@@ -115,7 +111,7 @@ TEST_F(UpdateEndToEnd, TheInstalledProgramUpdatesItselfToTheSignedRelease) {
             "1.0.0 helper done\n")
       << log;
   EXPECT_EQ(readFile(installed_), readFile(KESTRUM_E2E_NEW));
-  const testing::ProgramRun version = testing::runProgram(utf8(installed_), {"-version"});
+  const testing::ProgramRun version = testing::runProgram(fromFsPath(installed_), {"-version"});
   EXPECT_EQ(version.out.substr(0, version.out.find_last_not_of("\r\n") + 1), "1.0.1");
   EXPECT_TRUE(stagingGone());
 }

@@ -7,15 +7,10 @@
 #include "platform/command_line_windows.h"
 #include "platform/wide_text_windows.h"
 #include "run_program.h"
+#include "started_program_windows.h"
 
 namespace kestrum::testing {
 namespace {
-
-HANDLE inheritableFile(const std::filesystem::path& p) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
 
 std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -24,19 +19,20 @@ std::string slurp(const std::filesystem::path& p) {
   return s.str();
 }
 
-struct BoxSearch {
+struct WindowSearch {
   DWORD pid;
-  HWND box = nullptr;
+  const wchar_t* className;
+  HWND found = nullptr;
 };
 
-BOOL CALLBACK findBox(HWND w, LPARAM param) {
-  auto* search = reinterpret_cast<BoxSearch*>(param);
+BOOL CALLBACK findWindow(HWND w, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
   wchar_t cls[64] = {};
   GetClassNameW(w, cls, 64);
-  if (pid == search->pid && std::wstring_view(cls) == L"#32770") {
-    search->box = w;
+  if (pid == search->pid && std::wstring_view(cls) == search->className && IsWindowVisible(w)) {
+    search->found = w;
     return FALSE;
   }
   return TRUE;
@@ -57,6 +53,18 @@ BOOL CALLBACK collectText(HWND w, LPARAM param) {
 }
 
 }  // namespace
+
+HANDLE inheritableFile(const std::filesystem::path& path) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HWND visibleWindowOf(DWORD pid, const wchar_t* className) {
+  WindowSearch search{pid, className};
+  EnumWindows(findWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args) {
   ProgramRun run;
@@ -95,20 +103,19 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
       run.failure = "timed out";
       break;
     }
-    BoxSearch search{pi.dwProcessId};
-    EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
     // The box exists a moment before it is filled in and shown.
-    if (search.box && !dismissed && IsWindowVisible(search.box)) {
+    const HWND box = dismissed ? nullptr : visibleWindowOf(pi.dwProcessId, kDialogClass);
+    if (box) {
       wchar_t caption[256] = {};
-      GetWindowTextW(search.box, caption, 256);
+      GetWindowTextW(box, caption, 256);
       if (std::wstring_view(caption).empty()) continue;
       if (std::wstring_view(caption) != L"CS2 Kestrum") {
         run.failure = "box caption is \"" + utf8FromWide(caption) + "\"";
       }
       std::wstring text;
-      EnumChildWindows(search.box, collectText, reinterpret_cast<LPARAM>(&text));
+      EnumChildWindows(box, collectText, reinterpret_cast<LPARAM>(&text));
       run.shown = utf8FromWide(text);
-      PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
       dismissed = true;
     }
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/hex.h"
+#include "base/path_rules.h"
 #include "json/json.h"
 #include "platform/file_io.h"
 #include "update/update_files.h"
@@ -19,15 +20,8 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kManifestLimit = 4096;  // what the program reads of latest.json
 
-fs::path fsPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-std::string utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 Error fileError(std::string_view op, const fs::path& path, std::error_code code) {
-  return Error::system(op, utf8(path), code);
+  return Error::system(op, fromFsPath(path), code);
 }
 
 // The compact release text: member order and spelling are what the
@@ -95,7 +89,7 @@ Result<std::optional<releases::Release>> publishedRelease(const fs::path& manife
   }
   Result<releases::Release> release = releases::Verify(text, key.publicKey);
   if (!release) {
-    return fail(Error::wrap(utf8(manifest) + " не проверяется этим ключом: %w", release.error()));
+    return fail(Error::wrap(fromFsPath(manifest) + " не проверяется этим ключом: %w", release.error()));
   }
   return std::optional(*release);
 }
@@ -113,7 +107,7 @@ Status checkPublished(const fs::path& manifest, const fs::path& executable,
       release.SHA256 != expected.SHA256) {
     return fail("описание релиза прочиталось иначе, чем было записано");
   }
-  KESTRUM_TRY_ASSIGN(auto copy, OpenedFile::open(utf8(executable)));
+  KESTRUM_TRY_ASSIGN(auto copy, OpenedFile::open(fromFsPath(executable)));
   DiscardWriter nowhere;
   const Status checked = verifyUpdateBinary(*copy, nowhere, release);
   const Status closed = copy->close();
@@ -132,17 +126,17 @@ Result<SignedRelease> signRelease(const SignRequest& request) {
   if (!releases::versionParts(request.version).valid) return fail(std::string(kNotAVersion));
   if (sodium_init() < 0) return fail("libsodium не запустился");
 
-  const fs::path folder = fsPath(request.folder);
+  const fs::path folder = toFsPath(request.folder);
   const fs::path manifest = folder / "latest.json";
   KESTRUM_TRY_ASSIGN(const std::optional<releases::Release> published,
                      publishedRelease(manifest, request.key));
   if (published && !releases::Newer(request.version, published->Version)) {
-    return fail("версия " + request.version + " не новее опубликованной в " + utf8(manifest) +
+    return fail("версия " + request.version + " не новее опубликованной в " + fromFsPath(manifest) +
                 " версии " + published->Version);
   }
 
   std::string program;
-  const fs::path source = fsPath(request.executable);
+  const fs::path source = toFsPath(request.executable);
   if (std::error_code ec = fileio::readAll(source, program, releases::kMaxReleaseSize)) {
     if (ec == std::errc::file_too_large) {
       return fail(request.executable + ": программа больше " +
@@ -162,15 +156,15 @@ Result<SignedRelease> signRelease(const SignRequest& request) {
                            .Size = static_cast<int64_t>(program.size()),
                            .SHA256 = sha256Hex(program)};
   const fs::path copy = folder / releases::Filename(signedRelease.release);
-  signedRelease.manifestPath = utf8(manifest);
-  signedRelease.executablePath = utf8(copy);
+  signedRelease.manifestPath = fromFsPath(manifest);
+  signedRelease.executablePath = fromFsPath(copy);
 
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail(fileError("mkdir", folder, ec));
   // The executable goes first: the moment latest.json names it, a client may
   // ask for it.
-  const fs::path pendingCopy = folder / ("." + utf8(copy.filename()) + ".tmp");
+  const fs::path pendingCopy = folder / toFsPath("." + fromFsPath(copy.filename()) + ".tmp");
   KESTRUM_TRY(writeReadable(pendingCopy, program));
   KESTRUM_TRY(moveIntoPlace(pendingCopy, copy));
   const fs::path pending = folder / ".latest.json.tmp";
