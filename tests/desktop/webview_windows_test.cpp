@@ -16,6 +16,7 @@
 #include "platform/command_line_windows.h"
 #include "platform/wide_text_windows.h"
 #include "run_program.h"
+#include "started_program_windows.h"
 #include "temp_folder.h"
 
 namespace kestrum {
@@ -42,31 +43,6 @@ class StandInRuntime {
     }
   }
 };
-
-struct WindowSearch {
-  DWORD pid;
-  const wchar_t* className;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK findWindow(HWND w, LPARAM param) {
-  auto* search = reinterpret_cast<WindowSearch*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(w, cls, 64);
-  if (pid == search->pid && std::wstring_view(cls) == search->className && IsWindowVisible(w)) {
-    search->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND visibleWindowOf(DWORD pid, const wchar_t* className) {
-  WindowSearch search{pid, className};
-  EnumWindows(findWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
 
 // Any visible program window of the class, whichever process shows it.
 bool anyVisibleWindow() {
@@ -133,7 +109,9 @@ class OpenWindow {
   }
   HWND window() const {
     HWND found = nullptr;
-    waitFor([&] { return (found = visibleWindowOf(process_.dwProcessId, L"CS2KestrumWindow")) != nullptr; });
+    waitFor([&] {
+      return (found = testing::visibleWindowOf(process_.dwProcessId, L"CS2KestrumWindow")) != nullptr;
+    });
     return found;
   }
   // Closes the window the probe's way and answers its exit code.
@@ -261,7 +239,8 @@ TEST(WebViewOnWindows, WithoutARuntimeTheErrorBoxOffersTheBrowserInstead) {
     CloseHandle(process.hThread);
 
     HWND box = nullptr;
-    EXPECT_TRUE(waitFor([&] { return (box = visibleWindowOf(process.dwProcessId, L"#32770")) != nullptr; }, 30s))
+    EXPECT_TRUE(waitFor(
+        [&] { return (box = testing::visibleWindowOf(process.dwProcessId, testing::kDialogClass)) != nullptr; }, 30s))
         << c.name;
     std::wstring text;
     if (box != nullptr) {
