@@ -8,13 +8,15 @@
 #include <optional>
 #include <span>
 #include <system_error>
-#include <type_traits>
 #include <utility>
 
 #include "base/hex.h"
 #include "base/path_rules.h"
 #include "base/unicode_case.h"
 #include "platform/file_status.h"
+#ifdef _WIN32
+#include "platform/wide_text_windows.h"
+#endif
 
 namespace kestrum {
 namespace {
@@ -29,21 +31,10 @@ struct FolderEntry {
 // spelling: on Windows a name may hold a UTF-16 surrogate without its
 // partner, which no text of ours can name again. Such an entry is left out
 // like one that cannot be examined; the rest of the folder is listed.
-template <class Path>
-std::optional<std::string> entryName(const Path& name) {
-  if constexpr (std::is_same_v<typename Path::value_type, wchar_t>) {
-    const auto& wide = name.native();
-    for (size_t i = 0; i < wide.size(); ++i) {
-      const auto unit = static_cast<uint32_t>(wide[i]);
-      if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
-      if (unit >= 0xD800 && unit <= 0xDBFF) {
-        const bool paired = i + 1 < wide.size() && static_cast<uint32_t>(wide[i + 1]) >= 0xDC00 &&
-                            static_cast<uint32_t>(wide[i + 1]) <= 0xDFFF;
-        if (!paired) return std::nullopt;
-        ++i;
-      }
-    }
-  }
+std::optional<std::string> entryName(const std::filesystem::path& name) {
+#ifdef _WIN32
+  if (!wellFormedUtf16(name.native())) return std::nullopt;
+#endif
   return fromFsPath(name);
 }
 

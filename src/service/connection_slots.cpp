@@ -7,16 +7,16 @@ bool ConnectionSlots::admit(SocketHandle socket) {
   if (closing_) return false;
   if (open_.size() >= capacity_) {
     auto oldest = open_.end();
+    // A connection shut down earlier and still leaving also frees a place
+    // soon; wait for it rather than refuse.
+    bool leaving = false;
     for (auto it = open_.begin(); it != open_.end(); ++it) {
       const Place& place = it->second;
+      leaving = leaving || place.shutDown;
       if (place.busy || place.shutDown) continue;
       if (oldest == open_.end() || place.idleSince < oldest->second.idleSince) oldest = it;
     }
-    // A connection shut down earlier and still leaving also frees a place
-    // soon; wait for it rather than refuse.
-    bool leaving = oldest != open_.end();
-    for (const auto& [open, place] : open_) leaving = leaving || place.shutDown;
-    if (!leaving) return false;
+    if (!leaving && oldest == open_.end()) return false;
     if (oldest != open_.end()) {
       oldest->second.shutDown = true;
       // Its thread sees the end of the stream at once and gives up its

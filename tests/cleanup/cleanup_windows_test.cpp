@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/path_rules.h"
 #include "cleanup/demo_cleanup.h"
 #include "temp_folder.h"
+#include "unpaired_surrogate_windows.h"
 
 namespace kestrum {
 namespace {
@@ -16,11 +18,8 @@ namespace {
 TEST(DemoCleanup, ANameWithAnUnpairedSurrogateIsLeftOutOfThePlan) {
   testing::TempFolder dir;
   testing::writeFile(dir / "good.dem", "demo");
-  const std::wstring odd = (dir.path() / L"odd").native() + L"\xD800.dem";
-  const HANDLE h = CreateFileW(odd.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system refuses the name";
-  CloseHandle(h);
+  const std::optional<std::wstring> odd = testing::makeUnpairedSurrogateDemo(dir);
+  if (!odd) GTEST_SKIP() << "this file system refuses the name";
 
   demoCleanup cleanup;
   const auto planned = cleanup.run(fromFsPath(dir.path()), false, "");
@@ -29,8 +28,8 @@ TEST(DemoCleanup, ANameWithAnUnpairedSurrogateIsLeftOutOfThePlan) {
   const auto done = cleanup.run(fromFsPath(dir.path()), true, planned->token);
   ASSERT_TRUE(done) << done.error().message();
   EXPECT_EQ(done->deleted, 1);
-  EXPECT_NE(GetFileAttributesW(odd.c_str()), INVALID_FILE_ATTRIBUTES) << "the odd name is kept";
-  DeleteFileW(odd.c_str());
+  EXPECT_NE(GetFileAttributesW(odd->c_str()), INVALID_FILE_ATTRIBUTES) << "the odd name is kept";
+  DeleteFileW(odd->c_str());
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/path_rules.h"
 #include "library/sources.h"
 #include "temp_folder.h"
+#include "unpaired_surrogate_windows.h"
 
 namespace kestrum {
 namespace {
@@ -16,17 +18,14 @@ namespace {
 TEST(ListSources, NameWithAnUnpairedSurrogateDoesNotFailTheFolder) {
   testing::TempFolder dir;
   testing::writeFile(dir / "good.dem", "demo");
-  const std::wstring odd = (dir.path() / L"odd").native() + L"\xD800.dem";
-  const HANDLE h = CreateFileW(odd.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system refuses the name";
-  CloseHandle(h);
+  const std::optional<std::wstring> odd = testing::makeUnpairedSurrogateDemo(dir);
+  if (!odd) GTEST_SKIP() << "this file system refuses the name";
 
   const auto sources = listSources(fromFsPath(dir.path()));
   ASSERT_TRUE(sources) << sources.error().message();
   ASSERT_EQ(sources->size(), 1u);
   EXPECT_EQ((*sources)[0].Name, "good.dem");
-  DeleteFileW(odd.c_str());
+  DeleteFileW(odd->c_str());
 }
 
 }  // namespace
