@@ -1,6 +1,10 @@
 #include "clips/clip_names.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "base/path_rules.h"
+#include "base/utf8.h"
 
 namespace kestrum {
 namespace {
@@ -10,29 +14,11 @@ bool forbidden(unsigned char c) {
                                       std::string_view::npos;
 }
 
-// The byte length of the UTF-8 sequence at `at`, 1 for a stray byte.
-size_t sequenceLength(std::string_view text, size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-  if (at + length > text.size()) return 1;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
-  }
-  return length;
-}
-
 std::string_view withoutDemoExtension(std::string_view name) {
-  constexpr std::string_view kExtension = ".dem";
-  if (name.size() > kExtension.size()) {
-    std::string_view tail = name.substr(name.size() - kExtension.size());
-    bool same = true;
-    for (size_t i = 0; i < tail.size(); ++i) {
-      const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? char(tail[i] - 'A' + 'a') : tail[i];
-      same = same && c == kExtension[i];
-    }
-    if (same) return name.substr(0, name.size() - kExtension.size());
-  }
-  return name;
+  constexpr size_t kExtensionLength = 4;  // ".dem"
+  return name.size() > kExtensionLength && hasDemoExtension(name)
+             ? name.substr(0, name.size() - kExtensionLength)
+             : name;
 }
 
 }  // namespace
@@ -47,7 +33,8 @@ std::string clipFolderName(int64_t order, std::string_view demoName, int64_t rou
   std::string name;
   size_t units = 0;
   for (size_t at = 0; at < raw.size();) {
-    const size_t length = sequenceLength(raw, at);
+    // A byte that starts no well-formed sequence counts as one on its own.
+    const size_t length = std::max<size_t>(utf8SequenceLength(raw, at), 1);
     // Windows counts a character past U+FFFF (four bytes of UTF-8) as two.
     const size_t width = length == 4 ? 2 : 1;
     if (units + width > kClipNameLimit) break;

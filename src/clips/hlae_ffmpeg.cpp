@@ -3,7 +3,6 @@
 #include "base/path_rules.h"
 #include "base/unicode_case.h"
 #include "base/utf8.h"
-#include "base/white_space.h"
 #include "platform/file_io.h"
 
 namespace kestrum {

@@ -4,6 +4,11 @@
 
 namespace kestrum {
 
+void keepChildOutput(std::string& output, const char* data, size_t size) {
+  output.append(data, size);
+  if (output.size() > kChildOutputKept) output.erase(0, output.size() - kChildOutputKept);
+}
+
 std::string lastLines(std::string_view output, size_t count) {
   std::vector<std::string_view> lines;
   size_t start = 0;

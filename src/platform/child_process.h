@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -33,6 +34,10 @@ inline constexpr size_t kChildOutputKept = 16384;
 // Starts the program and waits for it. Fails only when it cannot be
 // started; how it ended is in the outcome.
 Result<ChildOutcome> runChild(const ChildRun& run);
+
+// Appends `size` bytes of a child's output to `output`, keeping only its
+// last kChildOutputKept bytes.
+void keepChildOutput(std::string& output, const char* data, size_t size);
 
 // The last `count` non-empty lines of a child's output, joined by line
 // feeds: enough of FFmpeg's report to say what went wrong.

@@ -16,11 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kPollMs = 50;
 
-void keepTail(std::string& output, const char* data, size_t size) {
-  output.append(data, size);
-  if (output.size() > kChildOutputKept) output.erase(0, output.size() - kChildOutputKept);
-}
-
 }  // namespace
 
 Result<ChildOutcome> runChild(const ChildRun& run) {
@@ -61,7 +56,7 @@ Result<ChildOutcome> runChild(const ChildRun& run) {
       if (::poll(&reader, 1, kPollMs) > 0) {
         char buffer[4096];
         const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (got > 0) keepTail(outcome.output, buffer, static_cast<size_t>(got));
+        if (got > 0) keepChildOutput(outcome.output, buffer, static_cast<size_t>(got));
         if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) open = false;
       }
     } else {
@@ -85,7 +80,7 @@ Result<ChildOutcome> runChild(const ChildRun& run) {
   for (char buffer[4096];;) {
     const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
     if (got <= 0) break;
-    keepTail(outcome.output, buffer, static_cast<size_t>(got));
+    keepChildOutput(outcome.output, buffer, static_cast<size_t>(got));
   }
   ::close(pipeEnds[0]);
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

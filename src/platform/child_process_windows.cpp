@@ -13,11 +13,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr DWORD kPollMs = 50;
 
-void keepTail(std::string& output, const char* data, size_t size) {
-  output.append(data, size);
-  if (output.size() > kChildOutputKept) output.erase(0, output.size() - kChildOutputKept);
-}
-
 // Reads what the pipe holds now, without waiting for more.
 void drain(HANDLE pipe, std::string& output) {
   for (;;) {
@@ -26,7 +21,7 @@ void drain(HANDLE pipe, std::string& output) {
     char buffer[4096];
     DWORD got = 0;
     if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) || got == 0) return;
-    keepTail(output, buffer, got);
+    keepChildOutput(output, buffer, got);
   }
 }
 

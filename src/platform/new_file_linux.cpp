@@ -1,18 +1,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include "platform/new_file.h"
 
 namespace kestrum::fileio {
 
 std::error_code createNew(const std::filesystem::path& path, NativeFile& file) {
-  // O_EXCL alone already refuses a link at the name; O_NOFOLLOW says so.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return {errno, std::generic_category()};
-  file = fd;
-  return {};
+  // O_CREAT|O_EXCL, which createExclusive opens with, fails on a link at
+  // the name, even one to nothing.
+  return createExclusive(path, file);
 }
 
 std::error_code moveToNewName(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -26,11 +26,18 @@ constexpr std::string_view kBadClipOptions =
 constexpr std::string_view kClipPathTooLong =
     "Путь к файлам клипа длиннее 259 знаков, которые допускает Windows: %s. Выбери папку с "
     "путём покороче.";
+constexpr std::string_view kClipFolderTooLong =
+    "Путь к папке, которую HLAE создаёт для клипа, длиннее 247 знаков, которые Windows допускает "
+    "для новых папок: %s. Выбери папку с путём покороче.";
 constexpr double kMostSeconds = 60;
 // The longest path Windows' classic file calls take, without the final NUL.
 constexpr size_t kLongestWindowsPath = 259;
+// A new folder must leave room for an 8.3 name below that: 248 units with
+// the final NUL. HLAE makes its take and stream folders with CreateDirectoryW.
+constexpr size_t kLongestWindowsFolder = 247;
 // What HLAE adds below a clip's folder, and the longest number a clip file
 // may get when its name is taken (" (999)").
+constexpr std::string_view kStreamTail = "\\take0000\\kestrum";
 constexpr std::string_view kTakeTail = "\\take0000\\kestrum\\video.mp4";
 constexpr size_t kNumberedNameRoom = 6;
 
@@ -61,14 +68,18 @@ bool isFolder(const std::string& path) {
 
 bool secondsInRange(double seconds) { return seconds >= 0 && seconds <= kMostSeconds; }
 
-// The longest path a clip of the plan makes (its take's video, its clip
-// file with a number), when it is past what Windows takes.
+// Why a path a clip of the plan makes (its take's video, its clip file with
+// a number, the stream folder HLAE creates) is past what Windows takes.
 std::optional<std::string> tooLongPath(const std::vector<PlannedClip>& plan) {
   for (const PlannedClip& clip : plan) {
     const std::string video = clip.folder + std::string(kTakeTail);
     const std::string file = clip.folder + ".mp4";
-    if (utf16Length(video) > kLongestWindowsPath) return video;
-    if (utf16Length(file) + kNumberedNameRoom > kLongestWindowsPath) return file;
+    const std::string stream = clip.folder + std::string(kStreamTail);
+    if (utf16Length(video) > kLongestWindowsPath) return formatMessage(kClipPathTooLong, video);
+    if (utf16Length(file) + kNumberedNameRoom > kLongestWindowsPath) {
+      return formatMessage(kClipPathTooLong, file);
+    }
+    if (utf16Length(stream) > kLongestWindowsFolder) return formatMessage(kClipFolderTooLong, stream);
   }
   return std::nullopt;
 }
@@ -161,7 +172,7 @@ ApiResult startClipRecording(App& app, const Session& session, const action& req
     return app.sources.find(session.Folder, id);
   });
   if (auto tooLong = tooLongPath(plan)) {
-    return commandFailed(formatMessage(kClipPathTooLong, *tooLong));
+    return commandFailed(std::move(*tooLong));
   }
   if (Status started = app.clips->start(*app.game, std::move(plan), *options, session.ID); !started) {
     ApiResult refused = commandFailed(started.error());

@@ -124,6 +124,28 @@ TEST_F(RealFfmpeg, TheReelPlaysTheClipsInOrder) {
   EXPECT_EQ(colourAt(*reel, 2.0), "blue");
 }
 
+// FFmpeg's concat list reads a quote or a backslash in a name its own way:
+// each clip must reach the reel under the name it has.
+TEST_F(RealFfmpeg, TheReelReadsNamesWithQuotesAndBackslashes) {
+  EXPECT_EQ(concatListLine("C:\\Clips\\01 a.mp4"), "file 'C:\\Clips\\01 a.mp4'\n");
+  EXPECT_EQ(concatListLine("/c/02 O'Neil ''.mp4"), "file '/c/02 O'\\''Neil '\\'''\\''.mp4'\n");
+
+  std::vector<ReelPart> parts;
+  for (const auto& [name, colour] : {std::pair{"01 O'Neil 2K", "red"}, std::pair{"02 back\\slash 'x' 3K", "blue"}}) {
+    const fs::path take = this->take(name, std::string("color=c=") + colour + ":size=320x240:rate=30", 1, 1);
+    auto made = makeClipFile(ffmpeg, take.string(), "kestrum", out.string(), name);
+    ASSERT_TRUE(made) << made.error().message();
+    parts.push_back({name, *made});
+  }
+  auto reel = makeReel(ffmpeg, parts, out.string(), "reel");
+  ASSERT_TRUE(reel) << reel.error().message();
+  auto facts = ffmpeg.probe(*reel);
+  ASSERT_TRUE(facts);
+  EXPECT_NEAR(facts->seconds, 2.0, 0.3);
+  EXPECT_EQ(colourAt(*reel, 0.5), "red");
+  EXPECT_EQ(colourAt(*reel, 1.5), "blue");
+}
+
 TEST_F(RealFfmpeg, FailuresNameTheCauseAndLeaveTheTake) {
   // A video HLAE's FFmpeg broke off.
   const fs::path broken = out / "01 broken" / "take0000";

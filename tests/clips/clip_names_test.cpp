@@ -33,6 +33,11 @@ TEST(ClipFolderName, SortableAndSafeForWindowsAndTheConsole) {
       {"control characters", 1, "tab\there.dem", 1, "new\nline", 2, "01 tab_here R1 new_line 2K"},
       {"cyrillic kept", 2, "финал.dem", 9, "Иван", 3, "02 финал R9 Иван 3K"},
       {"broken UTF-8 replaced", 2, "m.dem", 9, "a\xC3", 3, "02 m R9 a_ 3K"},
+      // Sequences of the right shape that are still no UTF-8: an overlong
+      // '/', a surrogate, a lead byte past U+10FFFF.
+      {"overlong form replaced", 2, "m.dem", 9, "a\xC0\xAF", 3, "02 m R9 a__ 3K"},
+      {"surrogate replaced", 2, "m.dem", 9, "a\xED\xA0\x80", 3, "02 m R9 a___ 3K"},
+      {"past U+10FFFF replaced", 2, "m.dem", 9, "a\xF5\x80\x80\x80", 3, "02 m R9 a____ 3K"},
       {"a knife moment without kills", 5, "m.dem", 7, "p", 0, "05 m R7 p 0K"},
   };
   for (const Case& c : cases) {

@@ -320,3 +320,35 @@ test('a reload replaces the command and stops the reel under way', () => {
   assert.deepEqual(game.takes, []);
   assert.equal(game.handlers.size, 0);
 });
+
+// The simulation refuses what HLAE refuses, so that a misspelt setting or
+// format in the script shows up as HLAE's warning and a take without video.
+test('the simulated HLAE takes only its own settings and formats, in any letter case', () => {
+  const cases = [
+    { line: 'mirv_streams add normal kestrum; mirv_streams edit kestrum settings afxffmpegyuv420p',
+      streams: [['kestrum', 'afxffmpegyuv420p']], format: 'tga', files: ['audio.wav', 'kestrum\\video.mp4'] },
+    { line: 'mirv_streams add normal kestrum; mirv_streams edit kestrum settings afxFfmpegYuv420',
+      streams: [['kestrum', 'afxDefault']], format: 'tga', files: ['audio.wav', 'kestrum\\00000.tga'],
+      warnings: ['AFXERROR: There is no recording setting named afxFfmpegYuv420\n'] },
+    { line: 'mirv_streams edit kestrum settings afxClassic', streams: [], format: 'tga', files: ['audio.wav'],
+      warnings: ['AFXERROR: No stream named "kestrum" exists.\n'] },
+    { line: 'mirv_streams add normal kestrum; mirv_streams record format BMP',
+      streams: [['kestrum', 'afxDefault']], format: 'bmp', files: ['audio.wav', 'kestrum\\00000.bmp'] },
+    { line: 'mirv_streams add normal kestrum; mirv_streams record format png',
+      streams: [['kestrum', 'afxDefault']], format: 'tga', files: ['audio.wav', 'kestrum\\00000.tga'],
+      warnings: ['Error: Invalid format png\n.'] },
+    // A stream removed and added again starts from the default settings.
+    { line: 'mirv_streams add normal kestrum; mirv_streams edit kestrum settings afxFfmpeg; ' +
+        'mirv_streams remove kestrum; mirv_streams add normal kestrum',
+      streams: [['kestrum', 'afxDefault']], format: 'tga', files: ['audio.wav', 'kestrum\\00000.tga'] },
+  ];
+  for (const c of cases) {
+    const game = new Game();
+    game.commandDelay = 0;
+    game.onExec(c.line + '; mirv_streams record name "D:/Clips/x"; mirv_streams record start');
+    assert.deepEqual([...game.streams], c.streams, c.line);
+    assert.equal(game.recordFormat, c.format, c.line);
+    assert.deepEqual(game.takes.map((take) => take.files), [c.files], c.line);
+    assert.deepEqual(game.warnings, c.warnings || [], c.line);
+  }
+});

@@ -11,7 +11,9 @@
 // other letter case and with '/', and recordStart / recordEnd fire inside
 // the commands that start and end a recording. A take holds the game's
 // sound ("audio.wav") and the stream's video only when FFmpeg is there; a
-// take is made even without a stream.
+// take is made even without a stream. Recording settings and formats HLAE
+// does not have are refused with its warning, as is editing a stream that
+// is not there.
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -26,6 +28,12 @@ const FIXED = 1;                // observer modes of the game
 const IN_EYE = 2;
 const ROAMING = 4;
 const INVALID_ENTRY = 0x7FFF;   // the entry index of the invalid handle -1
+// The recording settings HLAE has before the user adds any; it finds them
+// by name in any letter case and refuses other names, keeping the stream's
+// settings as they were.
+const HLAE_SETTINGS = ['afxDefault', 'afxClassic', 'afxFfmpeg', 'afxFfmpegYuv420p',
+  'afxFfmpegLosslessFast', 'afxFfmpegLosslessBest', 'afxFfmpegRaw', 'afxFfmpegHuffyuv',
+  'afxSampler30'].map((name) => name.toLowerCase());
 
 // What each HLAE version lacks of what the script uses, from the "Since
 // HLAE" notes of HLAE's script interface.
@@ -68,7 +76,7 @@ class Game {
     this.demos = new Map();     // playdemo path -> {demoPath, resolved, loadFrames, fails}
     this.loading = null;        // [frame it is loaded, demo]
     this.files = new Set();     // paths AdvancedfxPath finds as files
-    this.streams = new Set();
+    this.streams = new Map();   // name -> its recording settings
     this.recordName = '';
     this.recording = false;
     this.recordStarts = true;   // mirv_streams record start succeeds
@@ -80,7 +88,7 @@ class Game {
     this.frozenUntil = 0;       // the frame from which a loaded demo's tick moves
     this.dropSeeks = 0;         // seeks the game drops (besides those while loading)
     this.fps = 'default';
-    this.streamSettings = new Map();
+    this.streamSettings = new Map();  // the settings last given each stream, kept after it is removed
     const lacks = new Map(HLAE_VERSIONS).get(version);
     assert.ok(lacks, `unknown HLAE ${version}`);
     const mirv = this.mirv();
@@ -241,13 +249,27 @@ class Game {
   // record name and "\\take" with four digits, one more than the last take.
   streamCommand(args) {
     const [, what, sub, value] = args;
-    if (what === 'add' && sub === 'normal') this.streams.add(value);
-    else if (what === 'remove') this.streams.delete(sub);
-    else if (what === 'edit' && value === 'settings') this.streamSettings.set(sub, args[4]);
-    else if (what === 'record' && sub === 'name') this.recordName = value;
+    // A stream added anew has the default settings; one of that name stays
+    // as it is, and a removed one takes its settings with it.
+    if (what === 'add' && sub === 'normal') {
+      if (!this.streams.has(value)) this.streams.set(value, 'afxDefault');
+    } else if (what === 'remove') this.streams.delete(sub);
+    else if (what === 'edit' && !this.streams.has(sub)) {
+      this.warnings.push(`AFXERROR: No stream named "${sub}" exists.\n`);
+    } else if (what === 'edit' && value === 'settings') {
+      const settings = args[4];
+      if (HLAE_SETTINGS.includes(String(settings).toLowerCase())) {
+        this.streams.set(sub, settings);
+        this.streamSettings.set(sub, settings);
+      } else this.warnings.push(`AFXERROR: There is no recording setting named ${settings}\n`);
+    } else if (what === 'record' && sub === 'name') this.recordName = value;
     else if (what === 'record' && sub === 'fps') this.fps = value;
-    else if (what === 'record' && sub === 'format') this.recordFormat = value;
-    else if (what === 'record' && sub === 'start') {
+    else if (what === 'record' && sub === 'format') {
+      // Only these two; anything else is refused and the format stays.
+      const format = String(value).toLowerCase();
+      if (format === 'tga' || format === 'bmp') this.recordFormat = format;
+      else this.warnings.push(`Error: Invalid format ${value}\n.`);
+    } else if (what === 'record' && sub === 'start') {
       if (this.recording) this.endRecording();
       if (!this.recordStarts) return;
       const taken = this.takes.filter((take) => take.name === this.recordName).length;
@@ -262,9 +284,8 @@ class Game {
   // default), each stream's pictures only when they can be written.
   takeFiles() {
     const files = ['audio.wav'];
-    for (const stream of this.streams) {
-      const settings = this.streamSettings.get(stream) || 'afxDefault';
-      if (settings.startsWith('afxFfmpeg')) {
+    for (const [stream, settings] of this.streams) {
+      if (settings.toLowerCase().startsWith('afxffmpeg')) {
         if (this.ffmpeg) files.push(stream + '\\video.mp4');
       } else {
         files.push(stream + '\\00000.' + this.recordFormat);

@@ -261,6 +261,29 @@ TEST_F(ClipRoutesTest, RefusesFoldersTheConsoleWouldSplitAndBadOptions) {
   EXPECT_TRUE(typed.empty());
 }
 
+// HLAE creates "<clip>\take0000\kestrum" with CreateDirectoryW, which makes
+// no folder of more than 247 units; its video inside may still be shorter
+// than 259. Every clip name of this session has 20 characters.
+TEST_F(ClipRoutesTest, RefusesAStreamFolderWindowsWouldNotCreate) {
+  const std::string tooLong = "длиннее 247 знаков";
+  for (const size_t streamFolder : {size_t{247}, size_t{248}, size_t{249}}) {
+    const size_t clipFolder = streamFolder - std::string_view("\\take0000\\kestrum").size();
+    const size_t above = clipFolder - 1 - std::string(kFirst).size();
+    const size_t base = clips.string().size() + 1;
+    ASSERT_GT(above, base);
+    const fs::path folder = clips / std::string(above - base, 'd');
+    fs::create_directories(folder);
+    const Answer answer = post("/api/clips-start", R"({"session":")" + session + R"(","folder":)" + folderJSON(folder) + "}");
+    if (streamFolder <= 247) {
+      EXPECT_EQ(answer.second.find(tooLong), std::string::npos) << streamFolder << answer.second;
+      continue;
+    }
+    EXPECT_EQ(answer.first, 400) << streamFolder;
+    EXPECT_NE(answer.second.find(tooLong), std::string::npos) << streamFolder << answer.second;
+    EXPECT_NE(answer.second.find("take0000"), std::string::npos) << answer.second;
+  }
+}
+
 TEST_F(ClipRoutesTest, StopEndsAfterTheClipBeingRecorded) {
   ASSERT_EQ(start().first, 200);
   record(std::string(kFirst));
