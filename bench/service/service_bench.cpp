@@ -168,6 +168,22 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
+// The identifier of the first moment of an /api/analyze answer.
+std::string firstMomentID(const std::string& analysis) {
+  std::smatch moment;
+  std::regex_search(analysis, moment, std::regex(R"re("moments":\[\{"id":"([^"]+)")re"));
+  return moment[1];
+}
+
+// `demo` once more at `target`: a hard link where the system allows one,
+// else a copy. Each name is a demo of its own (its path is part of its
+// identifier); a link spares the disk space.
+void placeDemo(const fs::path& demo, const fs::path& target) {
+  std::error_code error;
+  fs::create_hard_link(demo, target, error);
+  if (error) fs::copy_file(demo, target);
+}
+
 std::vector<std::string> ids(const std::string& sourcesJson) {
   std::vector<std::string> found;
   static const std::regex id(R"re("id":"([0-9a-f]{32})")re");
@@ -231,9 +247,7 @@ void bulkStars(Program& program, const fs::path& libraryDemo, const fs::path& fo
   for (size_t i = 0; i < kDemos; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "demo-%03zu.dem", i);
-    std::error_code error;
-    fs::create_hard_link(libraryDemo, folder / name, error);
-    if (error) fs::copy_file(libraryDemo, folder / name);
+    placeDemo(libraryDemo, folder / name);
   }
   const std::string session = [&] {
     std::smatch id;
@@ -262,11 +276,8 @@ void bulkStars(Program& program, const fs::path& libraryDemo, const fs::path& fo
       });
     }
     for (auto& t : workers) t.join();
-    const std::string analysed =
-        program.call("/api/analyze", R"({"session":")" + session + R"(","demo":")" + demos[0] + "\"}")->body;
-    std::smatch moment;
-    std::regex_search(analysed, moment, std::regex(R"re("moments":\[\{"id":"([^"]+)")re"));
-    firstMoment = moment[1];
+    firstMoment = firstMomentID(
+        program.call("/api/analyze", R"({"session":")" + session + R"(","demo":")" + demos[0] + "\"}")->body);
   }
   // A moment's ID starts with its demo's: the same round and player in
   // every copy of the match.
@@ -348,13 +359,7 @@ int main(int argc, char** argv) {
   const double idleMB = program.residentMB();
 
   // A board of 30 demos: analysed once, then read from the cache.
-  // Links, not copies: each name is a demo of its own (its path is part of
-  // its identifier) without the disk space.
-  auto place = [&](const std::string& name) {
-    std::error_code error;
-    fs::create_hard_link(demo, scratch / "board" / name, error);
-    if (error) fs::copy_file(demo, scratch / "board" / name);
-  };
+  auto place = [&](const std::string& name) { placeDemo(demo, scratch / "board" / name); };
   for (int i = 0; i < 30; ++i) place("demo" + std::to_string(i) + ".dem");
   program.call("/api/session", "{}");
   program.call("/api/folder", R"({"session":"0001","folder":)" + quoted((scratch / "board").string()) + "}");
@@ -384,11 +389,8 @@ int main(int argc, char** argv) {
               idleMB, boardMB, boardMB / idleMB);
   std::printf("  (analysing the 30 demos first took %.1f s, all asked at once)\n", warmMs / 1000);
 
-  const std::string analyzed = analyze(board[0])->body;
-  std::smatch moment;
-  std::regex_search(analyzed, moment, std::regex(R"re("moments":\[\{"id":"([^"]+)")re"));
   const std::string star = R"({"session":"0001","demo":")" + board[0] + R"(","moment":")" +
-                           std::string(moment[1]) + R"(","selected":true})";
+                           firstMomentID(analyze(board[0])->body) + R"(","selected":true})";
 
   const auto page = load(program, 50, 3, "/", "");
   const auto sessions = load(program, 50, 3, "/api/sessions", "");

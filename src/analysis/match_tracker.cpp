@@ -10,10 +10,6 @@
 namespace kestrum {
 namespace {
 
-// The page falls back to the same rate for a demo record without one
-// (defaultTickRate in web/app/facts.js).
-constexpr double kDefaultTickRate = 64;
-
 bool isPlayingSide(int side) { return side == dem::kSideT || side == dem::kSideCT; }
 
 // What one side brought into the round, counted at the end of freeze time.

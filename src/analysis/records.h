@@ -42,6 +42,10 @@ struct DemoInfo : Source {
   bool operator==(const DemoInfo&) const = default;
 };
 
+// The tick rate taken for a demo or record without one, here and on the
+// page alike (defaultTickRate in web/app/facts.js).
+inline constexpr double kDefaultTickRate = 64;
+
 // The farthest a kill's distance can be, in metres: no CS2 map is a
 // kilometre across, so a larger figure comes from a broken demo and reads
 // as no distance (maxKillDistance in web/app/facts.js).

@@ -11,8 +11,6 @@
 namespace kestrum {
 namespace {
 
-constexpr double kDefaultTickRate = 64;
-
 int64_t ticksOf(double seconds, double rate) {
   return static_cast<int64_t>(std::llround(seconds * rate));
 }

@@ -28,10 +28,6 @@ int64_t ratingOf(const Session& session, const std::string& momentId) {
 // before analyses dropped impossible ones can still be here.
 bool plausibleDistance(double metres) { return metres > 0 && metres <= kMaxKillDistance; }
 
-// The tick rate of a record without one, as on the cards (defaultTickRate
-// in web/app/facts.js).
-constexpr double kDefaultTickRate = 64;
-
 // " · за 0,3 с": how long the moment's kills took, as its card says it.
 // Kills a tick or three apart would read "0,0", as if at once.
 std::string killTime(int64_t ticks, double rate) {

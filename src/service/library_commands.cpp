@@ -1,4 +1,5 @@
 // Opening a session, choosing its demo folder and listing it, hiding demos.
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -36,8 +37,8 @@ std::vector<ListedSource> listed(const std::vector<Source>& sources) {
   out.reserve(sources.size());
   for (const Source& source : sources) {
     // Floored, so that a time before 1970 keeps its order.
-    const int64_t ms = source.ModifiedNs / 1'000'000 - (source.ModifiedNs % 1'000'000 < 0 ? 1 : 0);
-    out.push_back(ListedSource{source.ID, source.Name, ms});
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(std::chrono::nanoseconds(source.ModifiedNs));
+    out.push_back(ListedSource{source.ID, source.Name, ms.count()});
   }
   return out;
 }

@@ -23,15 +23,19 @@ std::optional<DemoID> entryID(const std::filesystem::path& name) {
 
 }  // namespace
 
-std::vector<CacheFile> listCacheFiles(const std::filesystem::path& folder,
-                                      std::filesystem::file_time_type now) {
+std::vector<CacheFile> listCacheFiles(
+    const std::filesystem::path& folder, std::filesystem::file_time_type now,
+    const std::function<void(const std::filesystem::directory_entry&)>& others) {
   namespace fs = std::filesystem;
   std::vector<CacheFile> files;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::optional<DemoID> id = entryID(it->path().filename());
-    if (!id) continue;
+    if (!id) {
+      if (others) others(*it);
+      continue;
+    }
     // The entry itself: a link named like an entry is not ours to remove.
     std::error_code statusError;
     if (it->symlink_status(statusError).type() != fs::file_type::regular) continue;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "base/demo_id.h"
@@ -25,10 +26,12 @@ struct CacheFile {
 
 // The entries of `folder`, in no particular order. Entries that vanish or
 // cannot be examined while it lists are left out; a folder that cannot be
-// read gives none.
+// read gives none. Each name that is no entry's goes to `others` as it is
+// met, so that a caller with business among those lists the folder once.
 std::vector<CacheFile> listCacheFiles(
     const std::filesystem::path& folder,
-    std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+    std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now(),
+    const std::function<void(const std::filesystem::directory_entry&)>& others = {});
 
 // The entries to remove so that the rest hold at most `targetBytes`, least
 // recently used first (ties by identifier, so the order is the same on

@@ -234,7 +234,7 @@ bool Catalog::evict(const DemoID& id) {
 CacheSweep Catalog::sweepCache() {
   CacheSweep sweep;
   const auto now = std::filesystem::file_time_type::clock::now();
-  for (const auto& folder : {dataFolder_, root_}) sweep.leftovers += removeLeftoverFiles(folder, now);
+  sweep.leftovers = removeLeftoverFiles(dataFolder_, now);
 
   // Taken before the listing: a file written while the sweep lists may be
   // counted twice below, never lost; at worst the next sweep comes early.
@@ -243,7 +243,11 @@ CacheSweep Catalog::sweepCache() {
     std::lock_guard lock(mu_);
     writtenBefore = bytesWritten_;
   }
-  const std::vector<CacheFile> files = listCacheFiles(root_, now);
+  // The cache folder's leftovers go in the same pass as its listing.
+  const std::vector<CacheFile> files =
+      listCacheFiles(root_, now, [&](const std::filesystem::directory_entry& entry) {
+        if (removeIfLeftover(entry, now)) ++sweep.leftovers;
+      });
   if (duringSweep_) duringSweep_();
   sweep.files = files.size();
   for (const CacheFile& file : files) sweep.bytes += file.bytes;

@@ -19,11 +19,16 @@ inline constexpr std::chrono::hours kLeftoverAge{1};
 std::filesystem::file_time_type notAfter(std::filesystem::file_time_type modified,
                                          std::filesystem::file_time_type now);
 
-// Removes the writer's temporary files directly in `folder` whose
-// modification time is more than kLeftoverAge before `now`; returns how
-// many it removed. Only regular files of that name pattern: links, folders
-// and every other name are left alone, and so is anything it cannot
-// examine or remove.
+// Removes `entry` (of a folder being listed) when it is one of the
+// writer's temporary files and its modification time is more than
+// kLeftoverAge before `now`; whether it removed it. Only a regular file of
+// that name pattern: links, folders and every other name are left alone,
+// and so is anything it cannot examine or remove.
+bool removeIfLeftover(const std::filesystem::directory_entry& entry,
+                      std::filesystem::file_time_type now);
+
+// removeIfLeftover on each entry directly in `folder`; returns how many it
+// removed.
 size_t removeLeftoverFiles(const std::filesystem::path& folder,
                            std::filesystem::file_time_type now);
 

@@ -47,8 +47,6 @@ export function renderDemoVisibility() {
     if (visible > 0 && message) message.remove();
   }
   placeWindow();
-  // A hidden demo's players leave the player list unless other demos have them.
-  renderPlayerFilter();
   hooks.refreshBest(true);
 }
 
@@ -65,6 +63,10 @@ export async function setDemoHidden(column, hidden, control) {
     else delete target.hiddenDemos[id];
     if (target !== session) return;
     renderDemoVisibility();
+    // A hidden demo's players leave the player list unless other demos have
+    // them. The other callers of renderDemoVisibility redraw the list after
+    // it anyway.
+    renderPlayerFilter();
     if (hidden) {
       $("hidden-demos-toggle").focus();
     } else {

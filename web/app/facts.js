@@ -3,7 +3,7 @@
 // both together.
 
 // The tick rate of a demo that gives none (kDefaultTickRate in
-// src/analysis/match_tracker.cpp, which writes it into every analysis; the
+// src/analysis/records.h; the analysis writes it into every record, so the
 // page falls back to it only for a record without one).
 export const defaultTickRate = 64;
 
