@@ -14,6 +14,7 @@ import { session } from "./app/current-session.js";
 import { $, guardEscape, showBoardMessage } from "./app/dom.js";
 import { exportFavorites } from "./app/export.js";
 import { wireClips } from "./app/clips.js";
+import { startLanguage } from "./app/language-switch.js";
 import {
   onContextClick,
   onFastGapBlur,
@@ -187,6 +188,7 @@ function wire() {
 }
 
 setKey(readKey());
+startLanguage();
 wire();
 buildGapWheel();
 showBoardMessage("CS2 Kestrum");

@@ -74,11 +74,15 @@ export async function startProgram(dataDir = scratch("data"), { env } = {}) {
   };
 }
 
-export async function launchBrowser() {
+// `locale` is the browser's language, as navigator.languages and
+// Accept-Language give it: the page's texts follow it until a language is
+// picked with its switch.
+export async function launchBrowser({ locale = "ru-RU" } = {}) {
   const profile = scratch("profile");
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
     headless: true,
+    locale,
     viewport: { width: 1440, height: 900 },
     acceptDownloads: true,
     args: [
@@ -90,6 +94,7 @@ export async function launchBrowser() {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      `--lang=${locale}`,
     ],
   });
   return { context, close: () => context.close() };
@@ -233,13 +238,14 @@ export async function sessionWithOneStar(page, program) {
   await page.waitForFunction(() => !document.querySelector("#export").disabled);
 }
 
-// One browser for a test file's tests; returns withPage, which runs
-// body(page, program, openTab) with a fresh program and tab, then checks the
-// console. openTab opens another tab of the same browser.
-export function browserPages() {
+// One browser for a test file's tests (in the given locale); returns
+// withPage, which runs body(page, program, openTab) with a fresh program
+// and tab, then checks the console. openTab opens another tab of the same
+// browser.
+export function browserPages(options) {
   let browser;
   before(async () => {
-    browser = await launchBrowser();
+    browser = await launchBrowser(options);
   });
   after(async () => {
     await browser?.close();

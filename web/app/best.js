@@ -10,6 +10,7 @@ import { setDemoHidden } from "./demo-visibility.js";
 import { $, button, element, setPressed, withoutDem } from "./dom.js";
 import { defaultTickRate } from "./facts.js";
 import { admits } from "./filters.js";
+import { onLanguageChange, phrase, showLabel } from "./language.js";
 import { scoreOf, scoreText } from "./score.js";
 
 const chunkSize = 24;
@@ -32,6 +33,12 @@ export function bestShown() {
 export function bestEntries() {
   return shown ? entries : [];
 }
+
+// Its cards are drawn in the page's language: a change draws them again.
+onLanguageChange(() => {
+  cards = new Map();
+  if (shown && ranking) draw();
+});
 
 export function watchBest() {
   $("best-list").addEventListener("scroll", scheduleBestWindow, { passive: true });
@@ -100,10 +107,10 @@ function draw() {
 function emptyText() {
   for (const column of columns.values()) {
     if (column.demo && !column.node.hidden && (column.demo.moments || []).length > 0) {
-      return "Моментов по этому фильтру нет.";
+      return phrase("noMatches");
     }
   }
-  return "Разобранных моментов пока нет.";
+  return phrase("noMomentsYet");
 }
 
 function scheduleBestWindow() {
@@ -169,11 +176,11 @@ function rankedCard({ column, moment, score }) {
   card.title = scoreText(score);
   const name = column.source.name;
   const line = element("p", "card-demo");
-  const map = column.demo.map ? column.demo.map.replace(/^de_/, "").toUpperCase() : "ДЕМО";
+  const map = column.demo.map ? column.demo.map.replace(/^de_/, "").toUpperCase() : phrase("demoMap");
   const title = element("span", "card-demo-name", withoutDem(name));
   title.title = name;
-  const hide = button("Скрыть", "hide-demo", () => setDemoHidden(column, true, hide));
-  hide.setAttribute("aria-label", "Скрыть демку " + name);
+  const hide = button(phrase("hide"), "hide-demo", () => setDemoHidden(column, true, hide));
+  showLabel(hide, phrase("hideDemo", { name }));
   line.append(element("span", "card-demo-map", map), title, hide);
   card.append(line);
   return card;

@@ -19,6 +19,7 @@ import { $, button, element, messageOf, showBoardMessage, status, statusIsError,
 import { visibleMoments } from "./filters.js";
 import { folderBusy } from "./folder.js";
 import { gameAction, gameBusy, loadedDemo } from "./game.js";
+import { onLanguageChange, phrase, showLabel } from "./language.js";
 import { showPendingMarks } from "./marks.js";
 import { renderPlayerFilter } from "./players.js";
 import { showProgress } from "./progress.js";
@@ -38,6 +39,17 @@ Object.assign(hooks, {
   refreshBest,
   refreshSources,
   setSources,
+});
+
+// Cards are drawn in the page's language (headers and messages follow a
+// change by themselves): a change draws the columns on the board again.
+onLanguageChange(() => {
+  const filled = [];
+  for (const column of columns.values()) {
+    column.cardsOf = null;
+    if (column.filled) filled.push(column);
+  }
+  if (filled.length > 0) drawColumns(filled);
 });
 
 // How long the player, team and weapon lists may lag behind finished analyses
@@ -88,11 +100,11 @@ function setSources(list) {
     setColumns(new Map());
     clearAnalysisQueue();
     showProgress(0, 0);
-    showBoardMessage("В папке пока нет .dem");
+    showBoardMessage(phrase("noDemos"));
     renderDemoVisibility();
     drawFilterLists();
     refreshBest(true);
-    status("Новые демки появятся здесь автоматически");
+    status(phrase("newDemosAppear"));
     return;
   }
   if (changed) {
@@ -162,7 +174,7 @@ async function analyze(group) {
       for (const column of asked) {
         const part = parts.get(column.source.id);
         if (part && part.demo) column.demo = part.demo;
-        else column.error = (part && part.error) || lostConnection;
+        else column.error = (part && part.error) || lostConnection();
       }
     }
   } catch (error) {
@@ -223,7 +235,7 @@ function summary() {
     settled++;
     moments += (column.demo.moments || []).length;
   }
-  status(`Демок ${columns.size} · разобрано ${analysed}/${columns.size} · моментов ${moments}`);
+  status(phrase("summary", { demos: columns.size, analysed, moments }));
   showProgress(settled, columns.size);
 }
 
@@ -277,10 +289,10 @@ function fillColumn(column) {
   const header = element("header", "demo-header");
 
   const meta = element("div", "demo-meta");
-  const map = demo && demo.map ? demo.map.replace(/^de_/, "").toUpperCase() : "ДЕМО";
-  let stat = "Разбор…";
-  if (demo) stat = `Раундов ${demo.rounds} · моментов ${(demo.moments || []).length}`;
-  else if (column.error) stat = "Ошибка разбора";
+  const map = demo && demo.map ? demo.map.replace(/^de_/, "").toUpperCase() : phrase("demoMap");
+  let stat = phrase("analysing");
+  if (demo) stat = phrase("demoStat", { rounds: demo.rounds, moments: (demo.moments || []).length });
+  else if (column.error) stat = phrase("analysisFailed");
   meta.append(element("span", "map-name", map), element("span", "demo-stat", stat));
 
   const title = (demo && demo.match) || withoutDem(source.name);
@@ -298,13 +310,13 @@ function fillColumn(column) {
   file.title = source.name;
 
   const actions = element("div", "demo-actions");
-  const open = button("Открыть демку", "", () => gameAction("open-demo", column, null));
+  const open = button(phrase("openDemo"), "", () => gameAction("open-demo", column, null));
   open.dataset.game = "";
   open.disabled = gameBusy;
-  const sent = element("span", "live-demo", loadedDemo === source.id ? "Открытие отправлено" : "");
+  const sent = element("span", "live-demo", loadedDemo === source.id ? phrase("openDemoSent") : "");
   sent.dataset.demoState = source.id;
-  const hide = button("Скрыть", "hide-demo", () => setDemoHidden(column, true, hide));
-  hide.setAttribute("aria-label", "Скрыть демку " + source.name);
+  const hide = button(phrase("hide"), "hide-demo", () => setDemoHidden(column, true, hide));
+  showLabel(hide, phrase("hideDemo", { name: source.name }));
   actions.append(open, sent, hide);
 
   header.append(meta, heading, file, actions);
@@ -312,7 +324,7 @@ function fillColumn(column) {
   let cards;
   if (!demo) {
     cards = element("div", "cards");
-    cards.append(element("p", "column-empty", "Читаю раунды и события…"));
+    cards.append(element("p", "column-empty", phrase("readingDemo")));
   } else {
     cards = arrangeCards(column);
   }
@@ -332,14 +344,14 @@ function fillFailedColumn(column) {
   const header = element("header", "demo-header");
   const file = element("p", "demo-file", source.name);
   file.title = source.name;
-  const hide = button("Скрыть", "hide-demo", () => setDemoHidden(column, true, hide));
-  hide.setAttribute("aria-label", "Скрыть демку " + source.name);
+  const hide = button(phrase("hide"), "hide-demo", () => setDemoHidden(column, true, hide));
+  showLabel(hide, phrase("hideDemo", { name: source.name }));
   const meta = element("div", "demo-meta");
-  meta.append(element("span", "demo-stat", "Ошибка разбора"));
+  meta.append(element("span", "demo-stat", phrase("analysisFailed")));
   header.append(meta, file, hide);
   const cards = element("div", "cards");
   const box = element("div", "column-empty");
-  box.append(element("p", "", column.error), button("Повторить", "", () => queueAnalysis(column)));
+  box.append(element("p", "", column.error), button(phrase("retry"), "", () => queueAnalysis(column)));
   cards.append(box);
   column.node.replaceChildren(header, cards);
   return { cards, kept: false };
@@ -389,7 +401,7 @@ function arrangeCards(column, visibleEnd = Infinity) {
   }
   holdCardsBelow(shown, visibleEnd);
   const empty = list.querySelector(":scope > .column-empty");
-  if (shown.length === 0 && !empty) list.prepend(element("p", "column-empty", "Моментов по этому фильтру нет."));
+  if (shown.length === 0 && !empty) list.prepend(element("p", "column-empty", phrase("noMatches")));
   if (shown.length > 0 && empty) empty.remove();
   return list;
 }

@@ -3,6 +3,7 @@
 import { session } from "./current-session.js";
 import { button, clock, element, teamIcon } from "./dom.js";
 import { defaultTickRate, killTags, maxKillDistance, momentLabels, ratingMax } from "./facts.js";
+import { language, t, wholeNumber } from "./language.js";
 import { gameAction, gameBusy } from "./game.js";
 import { saveRating, showPendingMarks, showRating, showRejected, showStar, toggleRejected, toggleStar } from "./marks.js";
 
@@ -14,9 +15,10 @@ function tierOf(moment) {
   return "clutch";
 }
 
+// The catalog keys of the tags of the opponents' buy.
 const buyTags = {
-  eco: { label: "Эко фарм", hint: "Эко" },
-  force: { label: "Форс", hint: "Форс или другой неполный закуп" },
+  eco: { label: "ecoTag", hint: "ecoHint" },
+  force: { label: "forceTag", hint: "forceHint" },
 };
 
 export function drawMoment(column, moment) {
@@ -47,8 +49,8 @@ export function drawMoment(column, moment) {
   const play = button("▶", "icon-button play", () => gameAction("play", column, moment));
   play.dataset.game = "";
   play.disabled = gameBusy;
-  play.setAttribute("aria-label", "Воспроизвести момент");
-  play.title = `Воспроизвести · ${clock(moment.previewTick, rate)} · тик ${moment.previewTick}`;
+  play.setAttribute("aria-label", t("playMoment"));
+  play.title = t("playHint", { time: clock(moment.previewTick, rate), tick: moment.previewTick });
   const reject = button("×", "icon-button reject", () => toggleRejected(column, moment, reject, card));
   const star = button("", "icon-button star", () => toggleStar(column, moment, star, card));
   buttons.append(play, reject, star);
@@ -60,20 +62,18 @@ export function drawMoment(column, moment) {
   tags.append(element("span", "round-tag", momentLabels.round(moment.round)));
   if (kills.length > 0) tags.append(element("span", "tag", momentLabels.kills(kills.length)));
   if (moment.duration > 0) tags.append(element("span", "tag duration", momentLabels.duration(moment.duration / rate)));
-  if (moment.opening) tags.append(element("span", "tag opening", momentLabels.opening));
-  if (moment.knife) tags.append(element("span", "tag knife", momentLabels.knife));
+  if (moment.opening) tags.append(element("span", "tag opening", momentLabels.opening()));
+  if (moment.knife) tags.append(element("span", "tag knife", momentLabels.knife()));
   if (moment.clutch) tags.append(element("span", "tag clutch", momentLabels.clutch(moment.clutch.opponents)));
-  if (moment.teamKill) tags.append(element("span", "tag teamkill", momentLabels.teamKill));
+  if (moment.teamKill) tags.append(element("span", "tag teamkill", momentLabels.teamKill()));
   const buy = moment.opponentBuy && buyTags[moment.opponentBuy.kind];
   if (buy) {
-    const tag = element("span", "tag " + moment.opponentBuy.kind, buy.label);
-    tag.title =
-      buy.hint +
-      " · снаряжение соперников после закупа $" +
-      Number(moment.opponentBuy.equipment).toLocaleString("ru-RU") +
-      " на " +
-      moment.opponentBuy.players +
-      " игр.";
+    const tag = element("span", "tag " + moment.opponentBuy.kind, t(buy.label));
+    tag.title = t("buyHint", {
+      buy: t(buy.hint),
+      equipment: wholeNumber(moment.opponentBuy.equipment),
+      players: moment.opponentBuy.players,
+    });
     tags.append(tag);
   }
   const rating = ratingSelector(column, moment);
@@ -82,19 +82,19 @@ export function drawMoment(column, moment) {
   const frags = element("ul", "frags");
   for (const frag of moment.teamKill ? [moment.teamKill] : kills) {
     const row = element("li", "frag");
-    row.title = `Тик ${frag.tick} · ${frag.victim} · ${frag.weapon}`;
+    row.title = t("killHint", { tick: frag.tick, victim: frag.victim, weapon: frag.weapon });
     if (frag.distance > 0 && frag.distance <= maxKillDistance) row.title += " · " + momentLabels.distance(frag.distance);
     const time = element("time", "", clock(frag.tick, rate));
     const weapon = element("small", "", frag.weapon + (frag.headshot ? momentLabels.headshot : ""));
     for (const tag of killTags) {
-      if (frag[tag.member]) weapon.append(" ", element("span", "kill-tag", tag.label));
+      if (frag[tag.member]) weapon.append(" ", element("span", "kill-tag", t(tag.label)));
     }
     row.append(time, element("span", "", frag.victim), weapon);
     frags.append(row);
   }
   if (!moment.teamKill && kills.length === 0 && moment.clutch) {
     const row = element("li", "frag");
-    row.append(element("time", "", clock(moment.clutch.tick, rate)), element("span", "", "Начало клатча"));
+    row.append(element("time", "", clock(moment.clutch.tick, rate)), element("span", "", t("clutchStart")));
     frags.append(row);
   }
 
@@ -104,15 +104,18 @@ export function drawMoment(column, moment) {
   return card;
 }
 
+// Made once per language and cloned for every card.
 let ratingTemplate = null;
+let ratingLanguage = "";
 
 function ratingSelector(column, moment) {
-  if (!ratingTemplate) {
+  if (!ratingTemplate || ratingLanguage !== language()) {
     ratingTemplate = element("select", "moment-rating");
-    ratingTemplate.setAttribute("aria-label", "Рейтинг момента");
-    ratingTemplate.title = "Рейтинг момента";
+    ratingLanguage = language();
+    ratingTemplate.setAttribute("aria-label", t("rating"));
+    ratingTemplate.title = t("rating");
     for (let value = 0; value <= ratingMax; value++) {
-      const option = element("option", "", value === 0 ? "☆ Без оценки" : `★ ${value}/${ratingMax}`);
+      const option = element("option", "", value === 0 ? t("noRating") : `★ ${value}/${ratingMax}`);
       option.value = String(value);
       ratingTemplate.append(option);
     }

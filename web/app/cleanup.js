@@ -5,6 +5,7 @@ import { api } from "./api.js";
 import { hooks } from "./board-hooks.js";
 import { raiseScanRevision } from "./board-state.js";
 import { $, element, messageOf, openModal } from "./dom.js";
+import { phrase, showText } from "./language.js";
 
 let cleanupPlan = null;
 let cleanupLoading = false;
@@ -22,8 +23,8 @@ export async function openDemoCleanup() {
   cleanupLoading = true;
   $("demo-cleanup-open").disabled = true;
   const summaryLine = $("demo-cleanup-summary");
-  summaryLine.textContent = "Проверяю папку CS2…";
-  $("demo-cleanup-close").textContent = "Отмена";
+  showText(summaryLine, phrase("cleanupChecking"));
+  showText($("demo-cleanup-close"), phrase("cancel"));
   $("demo-cleanup-confirm").disabled = true;
   $("demo-cleanup-folder").hidden = true;
   $("demo-cleanup-details").open = false;
@@ -40,17 +41,17 @@ export async function openDemoCleanup() {
     folder.hidden = !answer.folder;
     const files = answer.files || [];
     if (files.length === 0) {
-      summaryLine.textContent = "В папке CS2 уже нет .dem-файлов.";
-      $("demo-cleanup-close").textContent = "Закрыть";
+      showText(summaryLine, phrase("cleanupNothing"));
+      showText($("demo-cleanup-close"), phrase("close"));
       return;
     }
-    summaryLine.textContent = `Будут удалены все .dem-файлы из папки CS2 (${files.length}).`;
+    showText(summaryLine, phrase("cleanupPlan", { count: files.length }));
     $("demo-cleanup-list").replaceChildren(...files.map((name) => element("li", "", name)));
     $("demo-cleanup-details").hidden = false;
     $("demo-cleanup-note").hidden = false;
     $("demo-cleanup-confirm").disabled = false;
   } catch (error) {
-    if (dialog.open) summaryLine.textContent = messageOf(error);
+    if (dialog.open) showText(summaryLine, messageOf(error));
   } finally {
     cleanupLoading = false;
     $("demo-cleanup-open").disabled = false;
@@ -68,23 +69,23 @@ export async function confirmDemoCleanup() {
   close.disabled = true;
   $("demo-cleanup-confirm").disabled = true;
   const summaryLine = $("demo-cleanup-summary");
-  summaryLine.textContent = "Удаляю демки…";
+  showText(summaryLine, phrase("cleanupDeleting"));
   try {
     const answer = await api("demo-cleanup", { token });
-    summaryLine.textContent = `Удалено файлов: ${answer.deleted}.`;
+    showText(summaryLine, phrase("cleanupDeleted", { count: answer.deleted }));
     const failed = answer.failed || [];
     if (failed.length > 0) {
       const line = $("demo-cleanup-error");
-      line.textContent = `Не удалось удалить (${failed.length}): ${failed.join(", ")}`;
+      showText(line, phrase("cleanupFailed", { count: failed.length, files: failed.join(", ") }));
       line.hidden = false;
     }
   } catch (error) {
-    summaryLine.textContent = messageOf(error);
+    showText(summaryLine, messageOf(error));
   } finally {
     cleanupDeleting = false;
     $("demo-cleanup-details").hidden = true;
     $("demo-cleanup-note").hidden = true;
-    close.textContent = "Закрыть";
+    showText(close, phrase("close"));
     close.disabled = false;
     close.focus();
     hooks.refreshSources();

@@ -1,5 +1,5 @@
 // Recording the starred moments as clips: the dialog with its options, the
-// progress line while the program follows the recording, "Стоп", and the
+// progress line while the program follows the recording, the stop, and the
 // summary: the clips that were not recorded and why, the files made, the
 // output folder in the file manager and the reel of the clip files.
 
@@ -7,9 +7,9 @@ import { api } from "./api.js";
 import { $, element, messageOf, openModal, withoutDem } from "./dom.js";
 import { session } from "./current-session.js";
 import { exportFavorites } from "./export.js";
+import { phrase, showText } from "./language.js";
 
 const pollMs = 1000;
-const badSeconds = "Секунды — число от 0 до 60.";
 let polling = 0;
 
 // "2,5" and "2.5" both; "" is none; anything else is NaN.
@@ -19,8 +19,9 @@ function secondsOf(text) {
   return /^[0-9]+(\.[0-9]+)?$/.test(trimmed) ? Number(trimmed) : NaN;
 }
 
+// `text` is a phrase (language.js) or a message of the program.
 function note(text, isError = false) {
-  $("clips-note").textContent = text;
+  showText($("clips-note"), text);
   $("clips-note").classList.toggle("error", isError);
 }
 
@@ -30,7 +31,7 @@ function showForm(shown) {
 }
 
 function clipText(clip) {
-  return `${withoutDem(clip.demo)} · раунд ${clip.round} · ${clip.player}`;
+  return phrase("clipMoment", { demo: withoutDem(clip.demo), round: clip.round, player: clip.player });
 }
 
 // The last part of a path of either system.
@@ -40,8 +41,10 @@ function fileName(path) {
 
 function showFiles(answer) {
   const files = answer.running ? [] : answer.files || [];
-  const items = files.map((clip) => element("li", "",
-    `Клип ${clip.number} · ${fileName(clip.file)}` + (clip.problem ? ` — ${clip.problem}` : "")));
+  const items = files.map((clip) => {
+    const values = { number: clip.number, file: fileName(clip.file), problem: clip.problem };
+    return element("li", "", phrase(clip.problem ? "clipFileProblem" : "clipFile", values));
+  });
   $("clips-files").replaceChildren(...items);
   $("clips-files").hidden = items.length === 0;
   $("clips-folder-open").hidden = answer.running || !answer.total;
@@ -58,20 +61,23 @@ function showProgress(answer) {
   if (answer.running) {
     showForm(false);
     const current = answer.current;
-    line.textContent = current
-      ? `Запись ${current.number} из ${answer.total} · ${clipText(current)}`
-      : "Собираю файлы клипов…";
+    showText(
+      line,
+      current
+        ? phrase("recording", { number: current.number, total: answer.total, clip: clipText(current) })
+        : phrase("gatheringClips"),
+    );
     $("clips-stop").hidden = false;
     $("clips-stop").disabled = answer.stopping;
-    note(answer.stopping ? "Запись остановится после текущего клипа." : "Не трогай CS2, пока идёт запись.");
+    note(phrase(answer.stopping ? "stopping" : "handsOff"));
   } else {
     $("clips-stop").hidden = true;
     showForm(true);
-    line.textContent = `Записано клипов: ${answer.recorded} из ${answer.total}`;
-    note("Клипы в папке " + (answer.folder || "") + ".");
+    showText(line, phrase("recorded", { recorded: answer.recorded, total: answer.total }));
+    note(phrase("clipsIn", { folder: answer.folder || "" }));
   }
   const items = (answer.failed || []).map((clip) =>
-    element("li", "", `Клип ${clip.number} · ${clipText(clip)} — ${clip.reason}`));
+    element("li", "", phrase("clipFailed", { number: clip.number, clip: clipText(clip), reason: clip.reason })));
   failed.replaceChildren(...items);
   failed.hidden = items.length === 0;
   showFiles(answer);
@@ -104,7 +110,7 @@ async function openClips() {
   $("clips-folder-open").hidden = true;
   $("clips-reel").hidden = true;
   showForm(true);
-  note("Каждый момент со звездой — отдельный клип от лица игрока. Нужна CS2 с HLAE.");
+  note(phrase("clipsNote"));
   openModal($("clips-dialog"));
   try {
     const answer = await api("clips-progress", {});
@@ -124,7 +130,7 @@ async function startClips() {
   const before = secondsOf($("clips-before").value);
   const after = secondsOf($("clips-after").value);
   if (Number.isNaN(before) || Number.isNaN(after)) {
-    note(badSeconds, true);
+    note(phrase("badSeconds"), true);
     return;
   }
   const body = {
@@ -169,12 +175,12 @@ async function makeReel() {
   const button = $("clips-reel");
   button.disabled = true;
   $("clips-progress").hidden = false;
-  $("clips-progress").textContent = "Собираю ролик…";
+  showText($("clips-progress"), phrase("makingReel"));
   try {
     const answer = await api("clips-reel", { session: session.id });
-    $("clips-progress").textContent = `Ролик готов: ${fileName(answer.file)}`;
+    showText($("clips-progress"), phrase("reelReady", { file: fileName(answer.file) }));
   } catch (error) {
-    $("clips-progress").textContent = "Ролик не собран.";
+    showText($("clips-progress"), phrase("reelFailed"));
     note(messageOf(error), true);
   } finally {
     button.disabled = false;

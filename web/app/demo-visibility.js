@@ -6,6 +6,7 @@ import { columns } from "./board-state.js";
 import { placeWindow } from "./board-window.js";
 import { session } from "./current-session.js";
 import { $, boardMessageNode, button, element, messageOf, status, withoutDem } from "./dom.js";
+import { phrase, showLabel } from "./language.js";
 import { pendingKey } from "./marks.js";
 import { renderPlayerFilter } from "./players.js";
 
@@ -25,7 +26,7 @@ export function renderDemoVisibility() {
     const name = column.source.name;
     const entry = button("", "hidden-demo", () => setDemoHidden(column, false, entry));
     entry.title = name;
-    entry.setAttribute("aria-label", "Показать демку " + name);
+    showLabel(entry, phrase("showDemo", { name }));
     entry.append(element("span", "plus", "+"), element("span", "name", withoutDem(name)));
     restore.push(entry);
   }
@@ -43,7 +44,7 @@ export function renderDemoVisibility() {
   if (columns.size > 0) {
     const board = $("board");
     const message = board.querySelector(".board-message");
-    if (visible === 0 && !message) board.append(boardMessageNode("Все демки скрыты"));
+    if (visible === 0 && !message) board.append(boardMessageNode(phrase("allDemosHidden")));
     if (visible > 0 && message) message.remove();
   }
   placeWindow();

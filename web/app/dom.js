@@ -4,13 +4,15 @@
 import { teamLogo } from "../team-logos.js";
 import { lostConnection } from "./api.js";
 import { defaultTickRate } from "./facts.js";
+import { showText } from "./language.js";
 
 export const $ = (id) => document.getElementById(id);
 
 export function element(tag, className, text) {
   const node = document.createElement(tag);
   if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
+  if (typeof text === "object") showText(node, text);
+  else if (text !== undefined) node.textContent = text;
   return node;
 }
 
@@ -21,9 +23,10 @@ export function button(label, className, action) {
   return node;
 }
 
+// `text` is a phrase (language.js) or a message of the program.
 export function status(text, isError = false) {
   const line = $("workspace-status");
-  line.textContent = text;
+  showText(line, text);
   if (isError) line.dataset.error = "";
   else delete line.dataset.error;
 }
@@ -33,7 +36,7 @@ export function statusIsError() {
 }
 
 export function messageOf(error) {
-  return (error && error.message) || String(error) || lostConnection;
+  return (error && error.message) || String(error) || lostConnection();
 }
 
 export function withoutDem(name) {

@@ -4,6 +4,7 @@
 import { api } from "./api.js";
 import { session } from "./current-session.js";
 import { $, element, messageOf, status } from "./dom.js";
+import { phrase } from "./language.js";
 
 export let exporting = false;
 
@@ -14,7 +15,7 @@ export async function exportFavorites() {
   try {
     const answer = await api("export", { session: session.id });
     if (answer.path) {
-      status("Отчёт сохранён · " + answer.path);
+      status(phrase("reportSaved", { path: answer.path }));
     } else if (typeof answer.text === "string") {
       const file = new Blob([answer.text], { type: "text/plain;charset=utf-8" });
       const address = URL.createObjectURL(file);

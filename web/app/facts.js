@@ -2,6 +2,8 @@
 // cannot read this file, so each fact names its counterpart there: change
 // both together.
 
+import { decimal, t } from "./language.js";
+
 // The tick rate of a demo that gives none (kDefaultTickRate in
 // src/analysis/records.h; the analysis writes it into every record, so the
 // page falls back to it only for a record without one).
@@ -14,16 +16,16 @@ export const ratingMax = 5;
 // How a moment's parts are named on its card. The editor report names the
 // same parts in its lines (writeMoment in src/report/editor_report.cpp).
 export const momentLabels = {
-  round: (round) => "Раунд " + round,
+  round: (round) => t("round", { round }),
   kills: (count) => count + "K",
-  knife: "Нож",
-  clutch: (opponents) => "Клатч 1×" + opponents,
-  teamKill: "Тимкилл",
+  knife: () => t("knife"),
+  clutch: (opponents) => t("clutch", { opponents }),
+  teamKill: () => t("teamKill"),
   headshot: " · HS",
-  opening: "Открытие",
+  opening: () => t("openingTag"),
   // Kills a tick or three apart would read "0,0", as if at once.
-  duration: (seconds) => "за " + (seconds < 0.05 ? "<0,1" : decimal(seconds)) + " с",
-  distance: (metres) => decimal(metres) + " м",
+  duration: (seconds) => t("duration", { seconds: seconds < 0.05 ? t("shorterThanTenth") : decimal(seconds) }),
+  distance: (metres) => t("distance", { metres: decimal(metres) }),
 };
 
 // The farthest a kill's distance can be, in metres; a larger one comes from
@@ -31,20 +33,14 @@ export const momentLabels = {
 // src/analysis/records.h; analyses drop it, but a stored one may predate that).
 export const maxKillDistance = 1000;
 
-// "3,2": one decimal after a comma, halves up; the report rounds the same
-// way (tenths in src/report/tenths.cpp).
-function decimal(number) {
-  return number.toFixed(1).replace(".", ",");
-}
-
-// The context words of a kill, in this order after its weapon. The editor
-// report writes the same words in its kill lines (killContext in
-// src/report/editor_report.cpp).
+// The context words of a kill (their catalog keys), in this order after
+// its weapon. The editor report writes the same words in its kill lines
+// (killContext in src/report/editor_report.cpp).
 export const killTags = [
-  { member: "wallbang", label: "прострел" },
-  { member: "noScope", label: "без прицела" },
-  { member: "throughSmoke", label: "сквозь дым" },
-  { member: "blind", label: "вслепую" },
+  { member: "wallbang", label: "wallbangTag" },
+  { member: "noScope", label: "noScopeTag" },
+  { member: "throughSmoke", label: "throughSmokeTag" },
+  { member: "blind", label: "blindTag" },
   // The game's flag means in mid-air: falling counts as well as jumping.
-  { member: "inAir", label: "в воздухе" },
+  { member: "inAir", label: "inAirTag" },
 ];

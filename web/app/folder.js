@@ -6,6 +6,7 @@ import { hooks } from "./board-hooks.js";
 import { raiseScanRevision } from "./board-state.js";
 import { preview, session } from "./current-session.js";
 import { $, button, element, messageOf, status } from "./dom.js";
+import { phrase, showText } from "./language.js";
 
 const saveNoticeFor = 1600;
 
@@ -28,7 +29,7 @@ export function setFolderBusy(busy) {
 export function renderFolderPaths() {
   const options = $("folder-path-options");
   if (savedFolders.length === 0) {
-    options.replaceChildren(element("p", "", "Пока нет сохранённых путей"));
+    options.replaceChildren(element("p", "", phrase("noSavedPaths")));
     return;
   }
   const current = ((session && session.folder) || "").toLowerCase();
@@ -99,10 +100,10 @@ export async function changeFolder(folder, remember) {
     }
     if (remember) {
       const save = $("folder-save");
-      save.textContent = "Сохранено";
+      showText(save, phrase("saved"));
       clearTimeout(saveNotice);
       saveNotice = setTimeout(() => {
-        save.textContent = "Сохранить";
+        showText(save, phrase("save"));
       }, saveNoticeFor);
     }
   } catch (error) {

@@ -4,6 +4,7 @@
 import { api } from "./api.js";
 import { session } from "./current-session.js";
 import { $, messageOf, openModal, status } from "./dom.js";
+import { phrase, showText } from "./language.js";
 
 export let gameBusy = false;
 export let loadedDemo = "";
@@ -23,17 +24,17 @@ export async function gameAction(action, column, moment) {
     if (action === "open-demo") {
       loadedDemo = column.source.id;
       for (const label of document.querySelectorAll("[data-demo-state]")) {
-        label.textContent = label.dataset.demoState === loadedDemo ? "Открытие отправлено" : "";
+        showText(label, label.dataset.demoState === loadedDemo ? phrase("openDemoSent") : "");
       }
-      status("Команда открытия отправлена в CS2");
+      status(phrase("openSent"));
     } else {
-      status("Команды перехода отправлены в CS2");
+      status(phrase("jumpSent"));
     }
   } catch (error) {
     if (error.command) {
       $("command-error").textContent = messageOf(error);
       $("command-text").value = error.command;
-      $("command-copy").textContent = "Копировать";
+      showText($("command-copy"), phrase("copy"));
       openModal($("command-dialog"));
     } else {
       status(messageOf(error), true);
@@ -47,7 +48,7 @@ export async function copyCommand() {
   const text = $("command-text");
   try {
     await navigator.clipboard.writeText(text.value);
-    $("command-copy").textContent = "Скопировано";
+    showText($("command-copy"), phrase("copied"));
   } catch {
     // No clipboard access: leave the text selected for copying by hand.
     text.focus();

@@ -1,4 +1,4 @@
-// "★ Отметить показанные" and "☆ Снять с показанных": the star of every
+// The two buttons that star and unstar what is shown: the star of every
 // moment the board (or the ranked list) shows now, set or taken off in one
 // request, which the program applies all or not at all.
 
@@ -10,6 +10,7 @@ import { session } from "./current-session.js";
 import { $, messageOf, openModal, status } from "./dom.js";
 import { updateFavorites } from "./export.js";
 import { visibleMoments } from "./filters.js";
+import { phrase, showText } from "./language.js";
 import { showStar } from "./marks.js";
 
 // Above this many the user is asked first.
@@ -37,22 +38,15 @@ function shownMoments() {
   return shown;
 }
 
-// "37 моментов", "21 момент", "22 момента".
+// "37 моментов", "21 момент", "22 момента": the catalog's plural forms.
 function momentCount(count) {
-  const tens = count % 100;
-  const ones = count % 10;
-  let word = "моментов";
-  if (ones === 1 && tens !== 11) word = "момент";
-  else if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) word = "момента";
-  return count + " " + word;
+  return phrase("momentCount", { count });
 }
 
 function confirmMark(wish, count) {
   const dialog = $("mark-shown-dialog");
-  $("mark-shown-question").textContent = wish
-    ? `Отметить звездой ${momentCount(count)}?`
-    : `Снять звёзды с ${momentCount(count)}?`;
-  $("mark-shown-confirm").textContent = wish ? "Отметить" : "Снять";
+  showText($("mark-shown-question"), phrase(wish ? "starQuestion" : "unstarQuestion", { moments: momentCount(count) }));
+  showText($("mark-shown-confirm"), phrase(wish ? "star" : "unstar"));
   dialog.returnValue = "";
   openModal(dialog);
   return new Promise((resolve) => {
@@ -74,11 +68,11 @@ export async function markShown(wish) {
   const target = session;
   const items = shownMoments().filter(({ moment }) => moment.id in target.favorites !== wish);
   if (items.length === 0) {
-    status(wish ? "Все показанные моменты уже со звездой." : "У показанных моментов нет звёзд.");
+    status(phrase(wish ? "allStarred" : "noneStarred"));
     return;
   }
   if (items.length > mostAtOnce) {
-    status(`За один раз — не больше ${momentCount(mostAtOnce)}. Сузь фильтр: показано ${items.length}.`, true);
+    status(phrase("tooManyAtOnce", { moments: momentCount(mostAtOnce), shown: items.length }), true);
     return;
   }
   marking = true;

@@ -8,6 +8,7 @@ import { session } from "./current-session.js";
 import { messageOf, setPressed, status } from "./dom.js";
 import { updateFavorites } from "./export.js";
 import { favoritesOnly, showingAll } from "./filters.js";
+import { t } from "./language.js";
 
 // Requests in flight, each set keyed by pendingKey(session, moment or demo).
 const pendingStars = new Set();
@@ -169,7 +170,7 @@ export async function saveRating(column, moment, select) {
 export function showStar(star, card, starred) {
   star.textContent = starred ? "★" : "☆";
   setPressed(star, starred);
-  const label = starred ? "Убрать из избранного" : "В избранное";
+  const label = t(starred ? "removeFavorite" : "addFavorite");
   star.setAttribute("aria-label", label);
   star.title = label;
   card.classList.toggle("starred", starred);
@@ -177,7 +178,7 @@ export function showStar(star, card, starred) {
 
 export function showRejected(reject, card, rejected) {
   setPressed(reject, rejected);
-  const label = rejected ? "Снять отметку плохого момента" : "Отметить как плохой момент";
+  const label = t(rejected ? "unmarkBad" : "markBad");
   reject.setAttribute("aria-label", label);
   reject.title = label;
   card.classList.toggle("rejected", rejected);

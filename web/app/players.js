@@ -7,16 +7,18 @@
 import { columns } from "./board-state.js";
 import { $, element } from "./dom.js";
 import { chosenPlayers, foldName, isKind, playerKey, updateFilters } from "./filters.js";
+import { onLanguageChange, phrase, t } from "./language.js";
 
 const collator = new Intl.Collator("ru");
 
-// The kinds the summary line counts, in its order, each only when above 0.
+// The kinds the summary line counts, in its order, each only when above 0;
+// the words of the last two are the catalog's.
 const summaryKinds = [
-  { kind: "5", label: "Ace" },
-  { kind: "4", label: "Quadra" },
-  { kind: "3", label: "Triple" },
-  { kind: "clutch", label: "клатчей" },
-  { kind: "knife", label: "ножом" },
+  { kind: "5", label: () => "Ace" },
+  { kind: "4", label: () => "Quadra" },
+  { kind: "3", label: () => "Triple" },
+  { kind: "clutch", label: () => t("playerClutches") },
+  { kind: "knife", label: () => t("playerKnife") },
 ];
 
 // key -> { key, name, others, folded, moments, demos, kinds, row, box }, as
@@ -80,7 +82,7 @@ export function renderPlayerFilter() {
 
   const scroll = list.scrollTop;
   if (rows.length === 0) {
-    list.replaceChildren(element("p", "", "В разобранных демках пока нет игроков."));
+    list.replaceChildren(element("p", "", phrase("noPlayers")));
   } else {
     list.replaceChildren(...rows.map((row) => row.node));
   }
@@ -207,12 +209,14 @@ function showChoice() {
 
 // "Anna · демок 3 · моментов 7 · Ace 1 · клатчей 1 · также: Аня, anna".
 function summaryOf(player) {
-  const parts = [player.name, "демок " + player.demos.size, "моментов " + player.moments];
+  const parts = [t("playerSummary", { name: player.name, demos: player.demos.size, moments: player.moments })];
   for (const { kind, label } of summaryKinds) {
     const count = player.kinds.get(kind) || 0;
-    if (count > 0) parts.push(label + " " + count);
+    if (count > 0) parts.push(t("playerSummaryKind", { kind: label(), count }));
   }
-  let line = parts.join(" · ");
-  if (player.others.length > 0) line += " · также: " + player.others.join(", ");
-  return line;
+  if (player.others.length > 0) parts.push(t("playerAlso", { names: player.others.join(", ") }));
+  return parts.join(" · ");
 }
+
+// The summary line is written in the page's language.
+onLanguageChange(() => showChoice());

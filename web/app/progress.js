@@ -3,6 +3,7 @@
 // current run of them began.
 
 import { $ } from "./dom.js";
+import { phrase, showText } from "./language.js";
 
 let runStart = 0; // when the current run began (performance.now), 0 when none runs
 let doneAtStart = 0; // analyses finished before it
@@ -22,15 +23,14 @@ export function showProgress(done, total) {
   const bar = $("analysis-progress-bar");
   bar.max = total;
   bar.value = done;
-  let text = `Разбор ${done} из ${total}`;
   const finished = done - doneAtStart;
-  if (finished > 0) text += " · осталось " + timeLeft(((total - done) * (now - runStart)) / finished);
-  $("analysis-progress-text").textContent = text;
+  const text = finished > 0 ? withTimeLeft(done, total, ((total - done) * (now - runStart)) / finished) : phrase("progress", { done, total });
+  showText($("analysis-progress-text"), text);
   box.hidden = false;
 }
 
-function timeLeft(ms) {
+function withTimeLeft(done, total, ms) {
   const seconds = Math.max(1, Math.ceil(ms / 1000));
-  if (seconds < 60) return `~${seconds} с`;
-  return `~${Math.ceil(seconds / 60)} мин`;
+  if (seconds < 60) return phrase("progressSeconds", { done, total, seconds });
+  return phrase("progressMinutes", { done, total, minutes: Math.ceil(seconds / 60) });
 }

@@ -3,6 +3,7 @@
 // both together.
 
 import { defaultTickRate } from "./facts.js";
+import { t } from "./language.js";
 
 export const weights = {
   kill: 10, // every kill of the moment
@@ -54,5 +55,5 @@ export function scoreOf(moment, tickRate) {
 
 // "37,5": the score as the card's tooltip shows it.
 export function scoreText(score) {
-  return "Оценка момента: " + String(score).replace(".", ",");
+  return t("momentScore", { score: String(score).replace(".", t("decimalMark")) });
 }

@@ -9,21 +9,24 @@ import { $, button, element, messageOf, openModal, showBoardMessage, status } fr
 import { updateFavorites } from "./export.js";
 import { excludedTeams, excludedWeapons } from "./filters.js";
 import { closeFolderPaths, folderBusy, renderFolderPaths, setFolderBusy, setSavedFolders } from "./folder.js";
+import { onLanguageChange, phrase, showText, t } from "./language.js";
+import { useChoice } from "./language-switch.js";
 import { showMarkShownState } from "./mark-shown.js";
 import { resetPlayerFilter } from "./players.js";
 import { renderTeamFilter } from "./team-filter.js";
 import { renderWeaponFilter } from "./weapon-filter.js";
 
 let sessionBusy = false;
+let shownSessions = null; // the sessions answer the dialog shows
 
 function describeSession(record) {
   const updated = record.updated ? new Date(record.updated) : null;
   const when =
     updated && !Number.isNaN(updated.getTime())
-      ? updated.toLocaleString("ru-RU", { dateStyle: "short", timeStyle: "short" })
+      ? updated.toLocaleString(t("locale"), { dateStyle: "short", timeStyle: "short" })
       : "";
   const starred = Object.keys(record.favorites || {}).length;
-  return [record.folder || "Папка ещё не выбрана", "★ " + starred, when].join(" · ");
+  return [record.folder || t("noFolderYet"), "★ " + starred, when].join(" · ");
 }
 
 function showSessionError(text) {
@@ -40,36 +43,45 @@ export async function openSessions() {
   $("session-close").hidden = !session;
   openModal(dialog);
   try {
-    const data = await api("sessions");
-    const sessions = data.sessions || [];
-    const last = sessions.find((record) => record.id === data.last);
-    const resume = $("session-resume");
-    const lastLine = $("last-session");
-    resume.disabled = !last;
-    resume.dataset.session = last ? last.id : "";
-    if (last) {
-      lastLine.textContent = last.id + " · " + describeSession(last);
-      lastLine.title = last.folder || "";
-    } else {
-      lastLine.textContent = "Сохранённых сессий пока нет";
-      lastLine.title = "";
-    }
-    const list = $("session-list");
-    list.replaceChildren(
-      ...sessions
-        .slice()
-        .reverse()
-        .map((record) => {
-          const entry = button("", "", () => enterSession(record.id));
-          entry.title = record.folder || "";
-          entry.append(element("strong", "", record.id), element("small", "", describeSession(record)));
-          return entry;
-        }),
-    );
-    $("session-list-button").disabled = sessions.length === 0;
+    shownSessions = await api("sessions");
+    showSessions(shownSessions);
   } catch (error) {
     showSessionError(messageOf(error));
   }
+}
+
+// The dialog's lines are written in the page's language.
+onLanguageChange(() => {
+  if (shownSessions && $("sessions").open) showSessions(shownSessions);
+});
+
+function showSessions(data) {
+  const sessions = data.sessions || [];
+  const last = sessions.find((record) => record.id === data.last);
+  const resume = $("session-resume");
+  const lastLine = $("last-session");
+  resume.disabled = !last;
+  resume.dataset.session = last ? last.id : "";
+  if (last) {
+    showText(lastLine, last.id + " · " + describeSession(last));
+    lastLine.title = last.folder || "";
+  } else {
+    showText(lastLine, phrase("noSessions"));
+    lastLine.title = "";
+  }
+  const list = $("session-list");
+  list.replaceChildren(
+    ...sessions
+      .slice()
+      .reverse()
+      .map((record) => {
+        const entry = button("", "", () => enterSession(record.id));
+        entry.title = record.folder || "";
+        entry.append(element("strong", "", record.id), element("small", "", describeSession(record)));
+        return entry;
+      }),
+  );
+  $("session-list-button").disabled = sessions.length === 0;
 }
 
 export function toggleSessionList() {
@@ -84,6 +96,7 @@ export async function enterSession(id) {
   $("session-error").hidden = true;
   try {
     const answer = await api("session", { id });
+    useChoice(answer.language);
     const entered = answer.session;
     entered.favorites = entered.favorites || {};
     entered.rejected = entered.rejected || {};
@@ -95,7 +108,7 @@ export async function enterSession(id) {
     excludedWeapons.clear();
     $("team-filter").open = false;
     $("weapon-filter").open = false;
-    showBoardMessage("Выбери папку с демками");
+    showBoardMessage(phrase("pickFolder"));
     renderDemoVisibility();
     resetPlayerFilter();
     renderTeamFilter();
@@ -106,7 +119,7 @@ export async function enterSession(id) {
     renderFolderPaths();
     setFolderBusy(folderBusy);
     const switcher = $("session-switch");
-    switcher.textContent = "Сессия " + session.id;
+    showText(switcher, phrase("sessionName", { id: session.id }));
     $("sessions").close();
     // After the dialog gave the focus back: a new session's first step is
     // its folder, so a path typed at once goes there.
@@ -114,10 +127,10 @@ export async function enterSession(id) {
     updateFavorites();
     showMarkShownState();
     if (session.folder) {
-      status("Сканирую папку…");
+      status(phrase("scanning"));
       refreshSources();
     } else {
-      status("Выбери папку с демками");
+      status(phrase("pickFolder"));
     }
   } catch (error) {
     showSessionError(messageOf(error));

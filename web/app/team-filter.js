@@ -3,6 +3,7 @@
 import { columns } from "./board-state.js";
 import { $, element, teamIcon } from "./dom.js";
 import { excludedTeams, teamKey, updateFilters } from "./filters.js";
+import { phrase } from "./language.js";
 
 const collator = new Intl.Collator("ru");
 
@@ -22,7 +23,7 @@ export function renderTeamFilter() {
 
   const scroll = list.scrollTop;
   if (rows.length === 0) {
-    list.replaceChildren(element("p", "", "В загруженных демках пока нет названий команд."));
+    list.replaceChildren(element("p", "", phrase("noTeams")));
   } else {
     list.replaceChildren(
       ...rows.map(([team, name]) => {

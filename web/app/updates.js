@@ -2,6 +2,7 @@
 
 import { api } from "./api.js";
 import { $, messageOf, openModal } from "./dom.js";
+import { phrase, showText, t } from "./language.js";
 
 let availableUpdate = "";
 export let updateBusy = false;
@@ -10,23 +11,26 @@ export async function checkForUpdate() {
   const statusLine = $("update-status");
   const open = $("update-open");
   const install = $("update-install");
-  statusLine.textContent = "Проверяю обновления…";
+  showText(statusLine, phrase("checkingUpdates"));
   install.disabled = true;
   try {
     const answer = await api("check-update", {});
     open.hidden = answer.enabled !== true;
     availableUpdate = answer.available || "";
     open.classList.toggle("primary", availableUpdate !== "");
-    open.textContent = availableUpdate ? "Обновить до " + availableUpdate : "Обновления";
-    statusLine.textContent = availableUpdate
-      ? `Установлена версия ${answer.version}. Доступна версия ${availableUpdate}. После загрузки Kestrum перезапустится.`
-      : `Установлена последняя версия ${answer.version}.`;
+    showText(open, availableUpdate ? phrase("updateTo", { version: availableUpdate }) : phrase("updates"));
+    showText(
+      statusLine,
+      availableUpdate
+        ? phrase("updateAvailable", { version: answer.version, available: availableUpdate })
+        : phrase("upToDate", { version: answer.version }),
+    );
   } catch (error) {
     open.hidden = false;
     availableUpdate = "";
     open.classList.remove("primary");
-    open.textContent = "Обновления";
-    statusLine.textContent = messageOf(error);
+    showText(open, phrase("updates"));
+    showText(statusLine, messageOf(error));
   } finally {
     install.hidden = availableUpdate === "";
     install.disabled = availableUpdate === "";
@@ -47,13 +51,13 @@ export async function installUpdate() {
   const statusLine = $("update-status");
   install.disabled = true;
   close.disabled = true;
-  statusLine.textContent = `Скачиваю версию ${availableUpdate}…`;
+  showText(statusLine, phrase("downloading", { version: availableUpdate }));
   try {
     const answer = await api("install-update", { version: availableUpdate });
-    if (answer.installing !== true) throw new Error("Эта версия уже установлена. Проверь обновления ещё раз.");
-    statusLine.textContent = "Обновление проверено. Kestrum перезапускается…";
+    if (answer.installing !== true) throw new Error(t("alreadyInstalled"));
+    showText(statusLine, phrase("restarting"));
   } catch (error) {
-    statusLine.textContent = messageOf(error);
+    showText(statusLine, messageOf(error));
     updateBusy = false;
     install.disabled = false;
     close.disabled = false;

@@ -4,6 +4,7 @@
 import { columns } from "./board-state.js";
 import { $, element } from "./dom.js";
 import { excludedWeapons, killsOf, updateFilters } from "./filters.js";
+import { phrase } from "./language.js";
 
 const collator = new Intl.Collator("ru");
 
@@ -23,7 +24,7 @@ export function renderWeaponFilter() {
 
   const scroll = list.scrollTop;
   if (rows.length === 0) {
-    list.replaceChildren(element("p", "", "В загруженных демках пока нет киллов."));
+    list.replaceChildren(element("p", "", phrase("noKills")));
   } else {
     list.replaceChildren(
       ...rows.map(([weapon, count]) => {

@@ -1,0 +1,52 @@
+// The EN / RU switch. The program keeps the choice in the sessions file,
+// so that the window and the browser agree; "" there means the browser's
+// own language. The sessions dialog carries a switch too: it is modal at
+// the start, when the one in the header cannot be reached.
+
+import { api } from "./api.js";
+import { browserLanguage, language, setLanguage } from "./language.js";
+import { messageOf, status } from "./dom.js";
+
+let choosing = 0; // choices sent and not yet answered
+
+function showSwitches() {
+  for (const button of document.querySelectorAll(".language-switch [data-language]")) {
+    button.setAttribute("aria-pressed", button.dataset.language === language() ? "true" : "false");
+  }
+}
+
+// The language of a saved choice ("" for none). A choice the user made
+// while it was read wins over it.
+export function useChoice(saved) {
+  if (choosing > 0 || typeof saved !== "string") return;
+  setLanguage(saved || browserLanguage());
+  showSwitches();
+}
+
+async function choose(code) {
+  setLanguage(code);
+  showSwitches();
+  choosing++;
+  try {
+    await api("language", { language: code });
+  } catch (error) {
+    status(messageOf(error), true);
+  } finally {
+    choosing--;
+  }
+}
+
+// Starts in the browser's language, then takes the saved choice.
+export async function startLanguage() {
+  setLanguage(browserLanguage());
+  showSwitches();
+  for (const button of document.querySelectorAll(".language-switch [data-language]")) {
+    button.addEventListener("click", () => choose(button.dataset.language));
+  }
+  try {
+    const answer = await api("language", {});
+    useChoice(answer.language);
+  } catch {
+    // An unreadable choice leaves the browser's language.
+  }
+}
