@@ -4,7 +4,7 @@
 // the start, when the one in the header cannot be reached.
 
 import { api } from "./api.js";
-import { browserLanguage, language, setLanguage } from "./language.js";
+import { browserLanguage, language, setLanguage, textIn } from "./language.js";
 import { messageOf, status } from "./dom.js";
 
 let choosing = 0; // choices sent and not yet answered
@@ -41,6 +41,9 @@ export async function startLanguage() {
   setLanguage(browserLanguage());
   showSwitches();
   for (const button of document.querySelectorAll(".language-switch [data-language]")) {
+    // Each language is named in its own words, whatever the page speaks.
+    button.title = textIn(button.dataset.language, "languageName");
+    button.lang = button.dataset.language;
     button.addEventListener("click", () => choose(button.dataset.language));
   }
   try {
