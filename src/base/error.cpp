@@ -17,17 +17,9 @@ bool Error::is(std::errc errc) const {
   return false;
 }
 
-Error Error::wrap(std::string_view format, Error cause) {
+Error Error::wrap(const Text& format, Error cause) {
   Error e;
-  const auto at = format.find("%w");
-  if (at == std::string_view::npos) {
-    e.message_ = std::string(format);
-  } else {
-    e.message_.reserve(format.size() + cause.message_.size());
-    e.message_.append(format.substr(0, at));
-    e.message_.append(cause.message_);
-    e.message_.append(format.substr(at + 2));
-  }
+  e.message_ = format.with(cause.message_, "%w");
   e.cause_ = std::make_shared<const Error>(std::move(cause));
   return e;
 }
@@ -49,7 +41,7 @@ Error Error::system(std::string_view op, std::string_view path, std::error_code 
   }
   m.append(": ");
   m.append(code.message());
-  return Error(std::move(m), code);
+  return Error(m, code);
 }
 
 }  // namespace kestrum

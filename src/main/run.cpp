@@ -6,6 +6,7 @@
 #include "main/parse_mode.h"
 #include "platform/parent_console.h"
 #include "platform/standard_output.h"
+#include "platform/system_language.h"
 #include "service/service.h"
 #include "update/update_install.h"
 
@@ -61,7 +62,7 @@ int runProgram(std::span<const std::string> args) {
   // Shown already, in the box that offered the browser instead.
   if (!status && isWindowUnavailable(status.error())) return 1;
   if (!status) {
-    showError(status.error().message());
+    showError(status.error().message(systemLanguage()));
     return 1;
   }
   return 0;

@@ -30,7 +30,8 @@ struct json::Binding<action> {
       field("fps", &action::Fps),
       field("format", &action::Format),
       field("before", &action::Before),
-      field("after", &action::After));
+      field("after", &action::After),
+      field("language", &action::Language));
 };
 
 Result<action> readAction(std::string_view body) {

@@ -50,6 +50,13 @@ struct action {
   std::string Format;
   std::optional<double> Before;
   std::optional<double> After;
+  // The program's language as the user chose it ("en", "ru", or "" for
+  // the system's); none when absent, to only read the choice.
+  std::optional<std::string> Language;
+
+  // Not in the body: the language the answer's texts are written in, from
+  // the request's X-Kestrum-Language header.
+  kestrum::Language ReplyLanguage = kestrum::Language::Russian;
 };
 
 // Reads the first JSON value of `body` into a fresh action: not JSON, not
@@ -107,7 +114,8 @@ struct ApiResult {
 };
 
 inline ApiResult commandFailed(Error error) { return {apiResponse(), std::move(error)}; }
-inline ApiResult commandFailed(std::string message) { return commandFailed(Error(std::move(message))); }
+inline ApiResult commandFailed(std::string_view message) { return commandFailed(Error(message)); }
+inline ApiResult commandFailed(Message message) { return commandFailed(Error(Text(message))); }
 
 // Puts the error of a Result or Status, if any, into `result`.
 template <class R>

@@ -33,6 +33,9 @@ struct GateRequest {
   std::string path;                // decoded, without the query
   std::string host;                // the Host header, "" when absent
   std::optional<std::string> key;  // X-Kestrum-Key
+  // X-Kestrum-Language: the language of the answer's texts. Russian when
+  // the header is absent or names no language the program speaks.
+  Language language = Language::Russian;
   std::string origin;              // "" when absent
   // The body's first bodyLimitOf(path) + 1 bytes at most: one byte more
   // than allowed shows that the body was too long.
@@ -108,6 +111,6 @@ struct App {
 // to run once on a timer thread 250 ms after the server is done with the
 // answer, whether or not it reached the page (the helper is running and
 // waits for this process to end). The gate passes its shell's requestClose.
-GateAnswer installUpdateAnswer(ApiResult result, std::function<void()> exit);
+GateAnswer installUpdateAnswer(ApiResult result, Language language, std::function<void()> exit);
 
 }  // namespace kestrum

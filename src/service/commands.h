@@ -34,6 +34,9 @@ ApiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoI
 
 // Session and library commands (library_commands.cpp).
 ApiResult openSession(App& app, const action& request);
+// Reads the chosen language, or keeps the one `request` names ("" for the
+// system's) in the sessions file, so the window and a browser agree.
+ApiResult chooseLanguage(App& app, const action& request);
 ApiResult setFolder(App& app, const Session& session, const action& request);
 ApiResult listFolder(App& app, const Session& session);
 ApiResult pickFolder(App& app, const Session& session);

@@ -12,6 +12,7 @@ ApiResult App::dispatch(const std::string& path, const action& request) {
     return demoCleanupCommand(*this, path == "/api/demo-cleanup", request.Token);
   }
   if (path == "/api/session") return openSession(*this, request);
+  if (path == "/api/language") return chooseLanguage(*this, request);
   if (path == "/api/clips-progress") return clipProgressAnswer(*this);
   if (path == "/api/clips-stop") return stopClipRecording(*this);
   if (path == "/api/pick-clip-folder") return pickClipFolder(*this);

@@ -10,7 +10,6 @@
 namespace kestrum {
 namespace {
 
-constexpr std::string_view kUnreadableRequest = "Не удалось прочитать запрос.";
 constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
     "connect-src 'self'; object-src 'none'; frame-ancestors 'none'";
@@ -54,9 +53,9 @@ GateAnswer jsonAnswer(int status, std::string body) {
   return answer;
 }
 
-GateAnswer commandAnswer(ApiResult result) {
+GateAnswer commandAnswer(ApiResult result, Language language) {
   if (!result.error) return jsonAnswer(200, result.answer.text());
-  result.answer.set("error", result.error->message());
+  result.answer.set("error", result.error->message(language));
   return jsonAnswer(400, result.answer.text());
 }
 
@@ -89,7 +88,7 @@ GateAnswer App::handle(const GateRequest& request) {
     }
     if (!body) {
       apiResponse unreadable;
-      unreadable.set("error", std::string(kUnreadableRequest));
+      unreadable.set("error", Text(Message::UnreadableRequest).in(request.language));
       return jsonAnswer(400, unreadable.text());
     }
 
@@ -98,21 +97,22 @@ GateAnswer App::handle(const GateRequest& request) {
       ApiResult result = updateAction(request.context, install, body->Version);
       if (install) {
         // A copy: the timer thread may outlive the application object.
-        return installUpdateAnswer(std::move(result), [close = shell.requestClose] {
+        return installUpdateAnswer(std::move(result), request.language, [close = shell.requestClose] {
           if (close) close();
         });
       }
-      return commandAnswer(std::move(result));
+      return commandAnswer(std::move(result), request.language);
     }
-    return commandAnswer(dispatch(request.path, *body));
+    body->ReplyLanguage = request.language;
+    return commandAnswer(dispatch(request.path, *body), request.language);
   }();
   addSecurityHeaders(answer);
   return answer;
 }
 
-GateAnswer installUpdateAnswer(ApiResult result, std::function<void()> exit) {
+GateAnswer installUpdateAnswer(ApiResult result, Language language, std::function<void()> exit) {
   const bool installing = !result.error && result.answer.isTrue("installing");
-  GateAnswer answer = commandAnswer(std::move(result));
+  GateAnswer answer = commandAnswer(std::move(result), language);
   if (installing) {
     answer.afterAnswer = [exit = std::move(exit)] {
       std::thread([exit] {

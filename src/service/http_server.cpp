@@ -168,6 +168,8 @@ GateRequest gateRequestOf(const httplib::Request& req, std::string body) {
   request.path = req.path;
   request.host = req.get_header_value("Host");
   if (req.has_header("X-Kestrum-Key")) request.key = req.get_header_value("X-Kestrum-Key");
+  request.language =
+      languageOfTag(req.get_header_value("X-Kestrum-Language")).value_or(Language::Russian);
   request.origin = req.get_header_value("Origin");
   request.body = std::move(body);
   // The request's context ends when the page's connection goes away.

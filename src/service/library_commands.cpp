@@ -13,11 +13,6 @@
 namespace kestrum {
 namespace {
 
-constexpr std::string_view kFolderNotAbsolute = "Укажи полный путь к папке с демками.";
-constexpr std::string_view kFolderHasControls = "Путь к папке с демками содержит управляющие символы.";
-constexpr std::string_view kFolderUnavailable = "Папка с демками недоступна.";
-constexpr std::string_view kPickInBrowser = "Введи путь в поле «Папка демок».";
-
 // The saved folders as they stand now.
 std::optional<std::vector<std::string>> savedFolders(const App& app) {
   return app.store->list().Folders;
@@ -65,21 +60,36 @@ ApiResult openSession(App& app, const action& request) {
   // The page's name for the browser mode.
   result.answer.set("preview", app.browserMode);
   result.answer.set("folders", savedFolders(app));
+  result.answer.set("language", app.store->list().Language);
   return withErrorOf(result, changed);
+}
+
+ApiResult chooseLanguage(App& app, const action& request) {
+  if (request.Language) {
+    if (!request.Language->empty() && !languageOfTag(*request.Language)) {
+      return commandFailed(Message::UnknownLanguage);
+    }
+    if (auto saved = app.store->setLanguage(*request.Language); !saved) {
+      return commandFailed(saved.error());
+    }
+  }
+  ApiResult result;
+  result.answer.set("language", app.store->list().Language);
+  return result;
 }
 
 ApiResult setFolder(App& app, const Session& session, const action& request) {
   const std::string typed = trimSpace(request.Folder);
   // The system ends a path at a NUL, so "demos\0/x" would be listed as one
   // folder and stored as another; no control character belongs in a folder.
-  if (holdsControlCharacter(typed)) return commandFailed(std::string(kFolderHasControls));
-  if (!isAbsolutePath(typed)) return commandFailed(std::string(kFolderNotAbsolute));
+  if (holdsControlCharacter(typed)) return commandFailed(Message::FolderHasControls);
+  if (!isAbsolutePath(typed)) return commandFailed(Message::FolderNotAbsolute);
   const std::string folder = cleanPath(typed);
 
   ApiResult result;
   if (folder == session.Folder) {
     // The same folder again: only check that it is still there.
-    if (!isFolder(folder)) return commandFailed(std::string(kFolderUnavailable));
+    if (!isFolder(folder)) return commandFailed(Message::FolderUnavailable);
   } else {
     auto sources = app.sources.list(folder);
     if (!sources) return commandFailed(sources.error());
@@ -104,7 +114,7 @@ ApiResult listFolder(App& app, const Session& session) {
 }
 
 ApiResult pickFolder(App& app, const Session& session) {
-  if (app.browserMode) return commandFailed(std::string(kPickInBrowser));
+  if (app.browserMode) return commandFailed(Message::PickFolderInBrowser);
   std::unique_lock dialog(app.picker, std::try_to_lock);
   if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
   auto chosen = app.shell.chooseFolder(session.Folder);

@@ -79,7 +79,7 @@ Result<Session> SessionStore::get(const std::string& id) const {
   for (const Session& s : data->Sessions) {
     if (s.ID == id) return s;
   }
-  return fail(std::string(kSessionNotFound));
+  return fail(Message::SessionNotFound);
 }
 
 Result<Session> SessionStore::change(const std::string& id, const SessionEdit& edit) {
@@ -98,10 +98,10 @@ Result<Session> SessionStore::change(const std::string& id, const SessionEdit& e
         break;
       }
     }
-    if (target == working->Sessions.size()) return fail(std::string(kSessionNotFound));
+    if (target == working->Sessions.size()) return fail(Message::SessionNotFound);
   } else {
     if (working->Next == std::numeric_limits<int64_t>::max()) {
-      return fail(std::string(kSessionNumbersUsedUp));
+      return fail(Message::SessionNumbersUsedUp);
     }
     Session created;
     created.ID = sessionID(working->Next);
@@ -116,10 +116,22 @@ Result<Session> SessionStore::change(const std::string& id, const SessionEdit& e
   changed.Updated = LocalTime::now();
   working->Last = changed.ID;
 
-  if (auto written = writeJSON(path_, *working); !written) {
-    return fail(Error::wrap(kSessionNotSaved, std::move(written).error()));
-  }
   Session result = changed;
+  KESTRUM_TRY(install(std::move(working)));
+  return result;
+}
+
+Status SessionStore::setLanguage(const std::string& tag) {
+  std::lock_guard lock(mu_);
+  auto working = std::make_shared<sessionData>(*current());
+  working->Language = tag;
+  return install(std::move(working));
+}
+
+Status SessionStore::install(std::shared_ptr<sessionData> working) {
+  if (auto written = writeJSON(path_, *working); !written) {
+    return fail(Error::wrap(Message::SessionNotSaved, std::move(written).error()));
+  }
   std::shared_ptr<const sessionData> installed = std::move(working);
   {
     std::lock_guard currentLock(currentMu_);
@@ -127,7 +139,7 @@ Result<Session> SessionStore::change(const std::string& id, const SessionEdit& e
   }
   // `installed` now holds the old state; a reader may still hold it too, and
   // whoever lets go last frees it, outside any lock.
-  return result;
+  return {};
 }
 
 Result<std::unique_ptr<SessionStore>> newStore(const std::filesystem::path& dataFolder) {
@@ -136,7 +148,7 @@ Result<std::unique_ptr<SessionStore>> newStore(const std::filesystem::path& data
 
   sessionData data;
   if (auto read = readJSON(path, data); !read && !read.error().isNotFound()) {
-    return fail(Error::wrap(kSessionsUnreadable, std::move(read).error()));
+    return fail(Error::wrap(Message::SessionsUnreadable, std::move(read).error()));
   }
   // A file may hold "favorites": null; the dictionary is always written as
   // one, never as null.

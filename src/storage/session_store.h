@@ -33,10 +33,6 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kSessionNotFound = "Сессия не найдена.";
-inline constexpr std::string_view kSessionsUnreadable = "Не удалось прочитать сессии: %w";
-inline constexpr std::string_view kSessionNotSaved = "Не удалось сохранить сессию: %w";
-inline constexpr std::string_view kSessionNumbersUsedUp = "Номера сессий закончились.";
 
 // A starred moment with the facts of its demo, as analysed when the star
 // was set: enough for the editor report even after the demo file is gone.
@@ -63,6 +59,9 @@ struct Session {
 
 // The whole content of the sessions file.
 struct sessionData {
+  // The program's language as the user chose it: "en", "ru", or "" for the
+  // system's (and in files that predate the choice).
+  std::string Language;
   std::string Last;               // ID of the session changed last; "" before any change
   int64_t Next = 1;               // number of the next new session
   std::vector<Session> Sessions;  // in order of creation
@@ -109,15 +108,18 @@ class SessionStore {
   sessionData list() const;
 
   // A snapshot of the session whose ID equals `id` byte for byte, or
-  // kSessionNotFound.
+  // Message::SessionNotFound.
   Result<Session> get(const std::string& id) const;
 
   // Applies `edit` (may be empty) to the session `id`, or to a new session
   // when `id` is empty, stamps its Updated time, makes it Last and writes
   // the whole data to the file. Returns the changed session. Errors:
-  // kSessionNotFound (nothing written), or kSessionNotSaved wrapping the
+  // Message::SessionNotFound (nothing written), or Message::SessionNotSaved wrapping the
   // write's error, in which case memory and file keep the previous state.
   Result<Session> change(const std::string& id, const SessionEdit& edit);
+  // Keeps `tag` ("en", "ru" or "") as the chosen language and writes the
+  // file; no session changes. Errors as change() does when writing.
+  Status setLanguage(const std::string& tag);
 
  private:
   friend Result<std::unique_ptr<SessionStore>> newStore(const std::filesystem::path& dataFolder);
@@ -125,6 +127,8 @@ class SessionStore {
       : path_(std::move(path)), data_(std::make_shared<const sessionData>(std::move(data))) {}
 
   std::shared_ptr<const sessionData> current() const;
+  // Writes `working` to the file and installs it, under mu_.
+  Status install(std::shared_ptr<sessionData> working);
 
   std::mutex mu_;  // one change at a time, held across the file write
   const std::filesystem::path path_;  // sessions.json
@@ -138,7 +142,7 @@ class SessionStore {
 // Opens the store of `dataFolder`: creates the folder (0700, parents too;
 // its error unchanged), reads "sessions.json" when it exists (otherwise an
 // empty store), and builds Folders from the sessions when the file has
-// none. A file that cannot be read as sessions gives kSessionsUnreadable
+// none. A file that cannot be read as sessions gives Message::SessionsUnreadable
 // and is left untouched; so does one larger than kMaxJsonFileBytes. Next is
 // raised to one past the highest numeric session ID when it is not already
 // above it, so that a new session never repeats an existing ID.

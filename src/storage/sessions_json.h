@@ -2,7 +2,7 @@
 // format. `favorites` is always written ({} when empty); the other
 // dictionaries are left out when empty; an absent `folders` is written as
 // null and read back as absent; `clipFolder` is left out until a recording
-// sets it.
+// sets it, and `language` while the choice is the system's.
 #pragma once
 
 #include <string>
@@ -36,6 +36,7 @@ struct Binding<Session> {
 template <>
 struct Binding<sessionData> {
   static constexpr auto fields = std::make_tuple(
+      field("language", &sessionData::Language, omitEmpty),
       field("last", &sessionData::Last),
       field("next", &sessionData::Next),
       field("sessions", &sessionData::Sessions),

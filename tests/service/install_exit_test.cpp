@@ -93,7 +93,7 @@ TEST(InstallExit, IsArrangedAfterAnInstallingAnswerWhetherOrNotItWasWritten) {
       result.answer.set("enabled", true);
       if (row.installing) result.answer.set("installing", true);
       if (row.failed) result.error = Error("Не удалось установить обновление.");
-      return installUpdateAnswer(std::move(result), [calls] { calls->exit(); });
+      return installUpdateAnswer(std::move(result), Language::Russian, [calls] { calls->exit(); });
     });
     ASSERT_TRUE(listening) << listening.error().message();
     HttpServer& server = **listening;

@@ -1,0 +1,47 @@
+// Every message the program shows, by name. Each language's catalog
+// (messages_ru.cpp, messages_en.cpp) gives its text for every name; the
+// compiler refuses a catalog that misses one. In a text, "%s" marks where a
+// value goes and "%w" where the message of the failure underneath goes;
+// every language has the same marks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "text/language.h"
+
+namespace kestrum {
+
+enum class Message : uint16_t {
+  // The request gate, sessions, folders and the commands around them.
+  UnreadableRequest,
+  UnknownLanguage,
+  SessionNotFound,
+  SessionsUnreadable,
+  SessionNotSaved,
+  SessionNumbersUsedUp,
+  FolderNotAbsolute,
+  FolderHasControls,
+  FolderUnavailable,
+  PickFolderInBrowser,
+
+  // (more of the service, storage, library, cleanup and update go here)
+
+  // Clips, the game, the report.
+
+  // (more of clips, the game, the report and the window go here)
+
+  Count  // not a message: how many there are
+};
+
+inline constexpr size_t kMessageCount = static_cast<size_t>(Message::Count);
+
+// The text of `message` in `language`, as its catalog has it.
+std::string_view messageText(Message message, Language language);
+
+// Each catalog's own table.
+std::string_view russianText(Message message);
+std::string_view englishText(Message message);
+
+}  // namespace kestrum
