@@ -151,11 +151,12 @@ describe("the EN / RU switch", () => {
       await waitForStatus(page, languages[0].folderError);
       assert.ok(sent.length > 0 && sent.every((language) => language === "ru"), sent.join(" "));
 
-      // The choice wins over the browser's English after a reload; the
-      // sessions dialog has its own switch, as it keeps the header out of reach.
+      // The choice wins over the browser's English after a reload, from the
+      // first moment the page shows; the sessions dialog has its own switch,
+      // as it keeps the header out of reach.
       await page.reload();
       await page.waitForSelector("#sessions[open]");
-      await waitForLang(page, "ru");
+      assert.equal(await page.getAttribute("html", "lang"), "ru");
       assert.equal(await page.textContent("#sessions-title"), "Сессии");
       await page.click("#sessions .language-switch [data-language=en]");
       assert.equal(await page.textContent("#sessions-title"), "Sessions");

@@ -36,7 +36,14 @@ async function choose(code) {
   }
 }
 
-// Starts in the browser's language, then takes the saved choice.
+// How long the page waits for the saved choice before it shows itself in
+// the browser's language.
+const choiceWait = 1000;
+
+// Fills the page in the browser's language, then takes the saved choice.
+// The page stays out of sight until then (html.choosing-language in the
+// style sheet): a user who chose Russian in an English window would
+// otherwise see every start flash in English first.
 export async function startLanguage() {
   setLanguage(browserLanguage());
   showSwitches();
@@ -46,10 +53,15 @@ export async function startLanguage() {
     button.lang = button.dataset.language;
     button.addEventListener("click", () => choose(button.dataset.language));
   }
+  const reveal = () => document.documentElement.classList.remove("choosing-language");
+  const timer = setTimeout(reveal, choiceWait);
   try {
     const answer = await api("language", {});
     useChoice(answer.language);
   } catch {
     // An unreadable choice leaves the browser's language.
+  } finally {
+    clearTimeout(timer);
+    reveal();
   }
 }
