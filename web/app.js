@@ -188,10 +188,11 @@ function wire() {
 }
 
 setKey(readKey());
-startLanguage();
+const languageKnown = startLanguage();
 wire();
 buildGapWheel();
 showBoardMessage("CS2 Kestrum");
 openSessions();
-checkForUpdate();
+// The check's messages come from the program, in the language it is asked in.
+languageKnown.then(checkForUpdate);
 scanPeriodically();
