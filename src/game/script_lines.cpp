@@ -1,6 +1,6 @@
 #include "game/script_lines.h"
 
-#include <array>
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -11,7 +11,7 @@ namespace kestrum {
 namespace {
 
 // Each line by the name the scripts ask for it with (say(name, ...)).
-constexpr std::array<std::pair<std::string_view, Message>, 20> kScriptLines{{
+constexpr std::pair<std::string_view, Message> kScriptLines[] = {
     {"otherDemo", Message::ScriptOtherDemo},
     {"openThisDemo", Message::ScriptOpenThisDemo},
     {"badTarget", Message::ScriptBadTarget},
@@ -32,7 +32,7 @@ constexpr std::array<std::pair<std::string_view, Message>, 20> kScriptLines{{
     {"demoChanged", Message::ScriptDemoChanged},
     {"recordingInto", Message::ScriptRecordingInto},
     {"badReel", Message::ScriptBadReel},
-}};
+};
 
 // The lines as one JSON object, which JavaScript reads as it stands (the
 // writer escapes U+2028 and U+2029).
@@ -50,12 +50,18 @@ std::string linesObject(Language language) {
 }  // namespace
 
 std::string withScriptLines(std::string_view script, Language language) {
-  const size_t mark = script.find(kScriptLinesMark);
-  if (mark == std::string_view::npos) return std::string(script);
-  std::string written(script.substr(0, mark));
-  written += "const LINES = " + linesObject(language) + ";";
-  written += script.substr(mark + kScriptLinesMark.size());
-  return written;
+  // The mark counts only as a line of its own: comments may name it.
+  for (size_t at = 0; at < script.size();) {
+    const size_t end = std::min(script.find('\n', at), script.size());
+    const std::string_view line = script.substr(at, end - at);
+    const size_t indent = line.find_first_not_of(' ');
+    if (indent != std::string_view::npos && line.substr(indent) == kScriptLinesMark) {
+      return std::string(script.substr(0, at + indent)) + "const LINES = " + linesObject(language) +
+             ";" + std::string(script.substr(end));
+    }
+    at = end + 1;
+  }
+  return std::string(script);
 }
 
 }  // namespace kestrum

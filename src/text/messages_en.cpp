@@ -27,20 +27,20 @@ std::string_view englishText(Message message) {
     case Message::ClipStopped: return "recording stopped";
     case Message::ClipNoVideo: return "HLAE recorded no video: FFmpeg is missing, or an overlay is grabbing the frames.";
     case Message::ClipOverran: return "the clip didn't finish recording in time";
-    case Message::ClipFileNotMade: return "clip file not made: %w";
+    case Message::ClipFileNotMade: return "couldn't make the clip file: %w";
     case Message::ClipFileWrong: return "clip file failed the check: %s";
     case Message::ClipFileStreams: return "video streams %s, audio %s";
     case Message::ClipFileLength: return "length %s s instead of %s s";
     case Message::ReelClipUnfit: return "Clip \"%s\" can't go into the reel: %w";
     case Message::ReelVideoDiffers: return "video %s, but the first clip's is %s";
-    case Message::ReelNotMade: return "Reel not made: %w";
+    case Message::ReelNotMade: return "Couldn't make the reel: %w";
     case Message::ReelFileName: return "Session %s — reel";
     case Message::NoHlaeFfmpeg: return "\"Video\" needs the FFmpeg HLAE records with, and it isn't there: %s. Put FFmpeg there (or name it in ffmpeg\\ffmpeg.ini in the HLAE folder), or pick \"TGA frames\".";
     case Message::NoClipFiles: return "The last recording of this session has no clip files.";
     case Message::NoRecordingYet: return "Record some clips first.";
     case Message::ReelUnderWay: return "The reel is already being made.";
     case Message::FfmpegFailed: return "FFmpeg failed: %w";
-    case Message::FfmpegTimedOut: return "FFmpeg ran out of time.";
+    case Message::FfmpegTimedOut: return "FFmpeg took too long.";
     case Message::FfmpegExitCode: return "exit code %s";
 
     // The clip recording dialog.
@@ -65,12 +65,12 @@ std::string_view englishText(Message message) {
     case Message::OpenDemoFirst: return "Press \"Open demo\" in its column first and wait for CS2 to load it.";
     case Message::PreviewScriptNotSaved: return "Couldn't save the preview script: %w";
     case Message::RecordingScriptNotSaved: return "Couldn't save the clip recording script: %w";
-    case Message::RecordingUnderWay: return "Clips are being recorded. Wait for it to finish or press \"Stop\".";
+    case Message::RecordingUnderWay: return "Recording clips. Wait until it's done or press \"Stop\".";
 
     // The in-game scripts' console lines.
     case Message::ScriptOtherDemo: return "CS2 is playing another demo. Open this card's demo and try again.";
     case Message::ScriptOpenThisDemo: return "Open this card's demo and wait for it to load.";
-    case Message::ScriptBadTarget: return "Bad data for jumping to the player.";
+    case Message::ScriptBadTarget: return "Invalid data for jumping to the player.";
     case Message::ScriptPreviewNeedsHlae: return "This HLAE is too old: the preview needs HLAE %s or newer. Update HLAE.";
     case Message::ScriptPov: return "POV %s · tick %s";
     case Message::ScriptCameraNotSwitched: return "CS2 didn't switch the camera to the chosen player.";
@@ -87,7 +87,7 @@ std::string_view englishText(Message message) {
     case Message::ScriptClipOf: return "Clip %s of %s";
     case Message::ScriptDemoChanged: return "The demo in CS2 changed; recording aborted.";
     case Message::ScriptRecordingInto: return "Recording to %s";
-    case Message::ScriptBadReel: return "Bad list of clips to record.";
+    case Message::ScriptBadReel: return "Invalid list of clips to record.";
 
     // The editor report and its save dialog; the kill words as the page's kill rows have them.
     case Message::ReportDialogTitle: return "Export for the editor";
