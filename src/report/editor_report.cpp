@@ -6,7 +6,7 @@
 
 #include "report/tenths.h"
 #include "storage/demo_time.h"
-#include "text/text.h"
+#include "text/message.h"
 
 namespace kestrum {
 namespace {
@@ -18,11 +18,18 @@ class Words {
  public:
   explicit Words(Language language) : language_(language) {}
 
-  // The catalog's `message` with its "%s" marks filled by `values` in order.
+  // The catalog's `message` with its "%s" marks filled by `values` in one
+  // pass, in order: a name that holds "%s" itself is put in as it is.
   std::string operator()(Message message, std::initializer_list<std::string_view> values = {}) const {
-    Text text(message);
-    for (const std::string_view value : values) text = text.with(value);
-    return text.in(language_);
+    const std::string_view text = messageText(message, language_);
+    std::string out;
+    const std::string_view* value = values.begin();
+    size_t at = 0;
+    for (size_t mark; value != values.end() && (mark = text.find("%s", at)) != std::string_view::npos;) {
+      out.append(text.substr(at, mark - at)).append(*value++);
+      at = mark + 2;
+    }
+    return out.append(text.substr(at));
   }
   std::string tenths(double value) const {
     return kestrum::tenths(value, language_ == Language::Russian ? ',' : '.');
