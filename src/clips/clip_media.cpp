@@ -6,7 +6,6 @@
 #include <random>
 
 #include "base/hex.h"
-#include "base/message_format.h"
 #include "base/path_rules.h"
 #include "platform/file_io.h"
 #include "platform/new_file.h"
@@ -82,16 +81,19 @@ Result<std::string> makeClipFile(const FfmpegTool& ffmpeg, const std::string& ta
     KESTRUM_TRY_ASSIGN(const MediaFacts result, ffmpeg.probe(written));
     const int soundStreams = withSound ? 1 : 0;
     if (result.videoStreams != 1 || result.audioStreams != soundStreams) {
-      return fail(formatMessage(kClipFileWrong, "потоков видео " + std::to_string(result.videoStreams) +
-                                                ", звука " + std::to_string(result.audioStreams)));
+      const Text streams = Text(Message::ClipFileStreams)
+                               .with(std::to_string(result.videoStreams))
+                               .with(std::to_string(result.audioStreams));
+      return fail(Text(Message::ClipFileWrong).with(streams));
     }
     if (std::abs(result.seconds - source.seconds) > kLengthTolerance) {
-      return fail(formatMessage(kClipFileWrong, "длина " + seconds(result.seconds) + " с вместо " +
-                                                seconds(source.seconds) + " с"));
+      const Text length =
+          Text(Message::ClipFileLength).with(seconds(result.seconds)).with(seconds(source.seconds));
+      return fail(Text(Message::ClipFileWrong).with(length));
     }
     return moveToFreeName(written, outputFolder, stem, ".mp4");
   }();
-  if (!made) return fail(Error::wrap(kClipFileNotMade, std::move(made).error()));
+  if (!made) return fail(Error::wrap(Message::ClipFileNotMade, std::move(made).error()));
   return made;
 }
 
@@ -113,11 +115,12 @@ Result<std::string> makeReel(const FfmpegTool& ffmpeg, const std::vector<ReelPar
   std::string firstVideo;
   for (const ReelPart& part : parts) {
     auto facts = ffmpeg.probe(part.file);
-    if (!facts) return fail(Error::wrap(formatMessage(kReelClipUnfit, part.name), std::move(facts).error()));
+    const Text unfit = Text(Message::ReelClipUnfit).with(part.name);
+    if (!facts) return fail(Error::wrap(unfit, std::move(facts).error()));
     if (firstVideo.empty()) firstVideo = facts->video;
     if (facts->videoStreams != 1 || facts->video != firstVideo) {
-      return fail(Error::wrap(formatMessage(kReelClipUnfit, part.name),
-                              Error("видео " + facts->video + ", а у первого клипа " + firstVideo)));
+      const Text differs = Text(Message::ReelVideoDiffers).with(facts->video).with(firstVideo);
+      return fail(Error::wrap(unfit, Error(differs)));
     }
     list += concatListLine(part.file);
   }
@@ -129,7 +132,7 @@ Result<std::string> makeReel(const FfmpegTool& ffmpeg, const std::vector<ReelPar
                             "-movflags", "+faststart", "-f", "mp4", "-n", written}));
     return moveToFreeName(written, outputFolder, stem, ".mp4");
   }();
-  if (!made) return fail(Error::wrap(kReelNotMade, std::move(made).error()));
+  if (!made) return fail(Error::wrap(Message::ReelNotMade, std::move(made).error()));
   return made;
 }
 

@@ -17,11 +17,6 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kClipFileNotMade = "файл клипа не собран: %w";
-inline constexpr std::string_view kClipFileWrong = "файл клипа не прошёл проверку: %s";
-inline constexpr std::string_view kReelClipUnfit = "Клип «%s» не подходит для ролика: %w";
-inline constexpr std::string_view kReelNotMade = "Ролик не собран: %w";
-
 // The sound HLAE records beside the streams, and the stream's video.
 inline constexpr std::string_view kTakeAudio = "audio.wav";
 inline constexpr std::string_view kStreamVideo = "video.mp4";

@@ -48,14 +48,14 @@ std::vector<PlannedClip> planClips(const Session& session, const ClipOptions& op
     planned.name = clipFolderName(number, demo.Name, m.Round, m.Player,
                                   static_cast<int64_t>(m.Kills.size()));
     planned.folder = joinPath(options.folder, planned.name);
-    planned.reportText = momentReport(session, entry);
+    planned.reportText = momentReport(session, entry, options.language);
 
     auto found = findDemo(demo.ID);
     const std::string steamId = steamIDText(m.SteamID);
     if (!found || !*found || splitsConsoleLine((*found)->Path)) {
-      planned.reason = kClipDemoNotOpened;
+      planned.reason = Message::ClipDemoNotOpened;
     } else if (m.ObserverSlot <= 0 || !onlyDigits(steamId)) {
-      planned.reason = kClipCameraUnverified;
+      planned.reason = Message::ClipCameraUnverified;
     } else {
       const double rate = demo.TickRate > 0 ? demo.TickRate : kDefaultTickRate;
       const auto [first, last] = killSpan(m);

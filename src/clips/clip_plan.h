@@ -15,15 +15,6 @@
 
 namespace kestrum {
 
-// The reasons a clip was not recorded, as the page shows them.
-inline constexpr std::string_view kClipCameraUnverified = "камеру не удалось проверить";
-inline constexpr std::string_view kClipDemoNotOpened = "демку не удалось открыть";
-inline constexpr std::string_view kClipWindowChanged = "окно игры сменилось";
-inline constexpr std::string_view kClipStopped = "запись остановлена";
-inline constexpr std::string_view kClipNoVideo =
-    "HLAE не записала видео: нет FFmpeg, или запись перехватывает оверлей.";
-inline constexpr std::string_view kClipOverran = "запись клипа не закончилась вовремя";
-
 // What the user asked for in the recording dialog.
 struct ClipOptions {
   std::string folder;            // the output folder, absolute
@@ -33,6 +24,9 @@ struct ClipOptions {
   // start) and after the last one.
   std::optional<double> before;
   double after = 3;
+  // The language of the request that starts the recording: the clips'
+  // text files and the script's console lines are written in it.
+  Language language = Language::Russian;
 };
 
 // One planned clip.
@@ -46,7 +40,7 @@ struct PlannedClip {
   std::string reportText;  // momentReport of the moment, for the text file beside the clip
   double seconds = 0;      // the clip's length in the demo's time
   std::optional<RecordingClip> clip;  // what the script records; none when it cannot be
-  std::string reason;      // why not, when clip is none
+  Text reason;             // why not, when clip is none
 };
 
 // Finds a demo file of the session's folder by its source ID: none when it
@@ -54,8 +48,8 @@ struct PlannedClip {
 using DemoFinder = std::function<Result<std::optional<Source>>(const DemoID& demoId)>;
 
 // The plan for every favourite of `session`. A moment whose demo file is
-// gone, or whose path the console would split, gets kClipDemoNotOpened; one
-// without a player to follow gets kClipCameraUnverified.
+// gone, or whose path the console would split, gets ClipDemoNotOpened; one
+// without a player to follow gets ClipCameraUnverified.
 std::vector<PlannedClip> planClips(const Session& session, const ClipOptions& options,
                                    const DemoFinder& findDemo);
 

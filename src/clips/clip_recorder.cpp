@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "base/message_format.h"
 #include "base/path_rules.h"
 #include "clips/clip_media.h"
 #include "clips/clip_reel.h"
@@ -73,7 +72,7 @@ Status ClipRecorder::start(GameControl& game, std::vector<PlannedClip> plan,
   {
     std::lock_guard lock(mu_);
     const bool busy = starting_ || reeling_ || (watch_ && (!gameFreed_ || mediaLeft()));
-    if (busy) return fail(std::string(kRecordingUnderWay));
+    if (busy) return fail(Message::RecordingUnderWay);
     starting_ = true;
   }
   // Whatever happens below, the next start may run.
@@ -90,7 +89,7 @@ Status ClipRecorder::start(GameControl& game, std::vector<PlannedClip> plan,
   if (const std::string hook = tools_.hookModule ? tools_.hookModule() : std::string(); !hook.empty()) {
     hlaesFfmpeg = hlaeFfmpeg(hlaeFolderOf(hook));
     if (options.format == "video" && !isFile(hlaesFfmpeg)) {
-      return fail(formatMessage(kNoHlaeFfmpeg, hlaesFfmpeg));
+      return fail(Text(Message::NoHlaeFfmpeg).with(hlaesFfmpeg));
     }
   }
 
@@ -106,8 +105,9 @@ Status ClipRecorder::start(GameControl& game, std::vector<PlannedClip> plan,
 
   if (!reel.Clips.empty()) {
     const std::string reelText = reelScript(reel);
+    const std::string script = recordingScript(options.language);
     GameOutcome outcome = game.startRecording(
-        {{scriptPath(), recordingScript()}, {reelPath(), reelText}},
+        {{scriptPath(), script}, {reelPath(), reelText}},
         recordingLine(reelPath(), scriptPath()));
     KESTRUM_TRY(std::move(outcome.status));
     watch.assumeOpen(std::move(outcome.lastDemo));
@@ -174,14 +174,14 @@ ClipOutput ClipRecorder::finishClip(const PlannedClip& clip, const std::string& 
   }
   if (stopAsked()) {
     output.file = take;
-    output.problem = std::string(kClipStopped);
+    output.problem = Message::ClipStopped;
     return output;
   }
   const FfmpegTool ffmpeg(mediaTool(), tools_.ffmpegLimit, [this] { return stopAsked(); });
   auto made = makeClipFile(ffmpeg, take, kClipStream, options_.folder, clip.name);
   if (!made) {
     output.file = take;
-    output.problem = made.error().message();
+    output.problem = made.error().text();
     return output;
   }
   output.file = *made;
@@ -232,28 +232,29 @@ void ClipRecorder::follow(GameControl* game) {
   }
 }
 
-Result<std::string> ClipRecorder::makeReel(const std::string& session) {
+Result<std::string> ClipRecorder::makeReel(const std::string& session, Language language) {
   std::vector<ReelPart> parts;
   std::string folder;
   {
     std::lock_guard lock(mu_);
-    if (reeling_) return fail(std::string(kReelUnderWay));
-    if (!watch_) return fail(std::string(kNoRecordingYet));
-    if (!watch_->finished() || mediaLeft()) return fail(std::string(kRecordingUnderWay));
-    if (session_ != session) return fail(std::string(kNoClipFiles));
+    if (reeling_) return fail(Message::ReelUnderWay);
+    if (!watch_) return fail(Message::NoRecordingYet);
+    if (!watch_->finished() || mediaLeft()) return fail(Message::RecordingUnderWay);
+    if (session_ != session) return fail(Message::NoClipFiles);
     for (size_t i = 0; i < outputs_.size(); ++i) {
       const ClipOutput& output = outputs_[i];
       if (output.problem.empty() && pathExtension(output.file) == ".mp4") {
         parts.push_back({watch_->plan()[i].name, output.file});
       }
     }
-    if (parts.empty()) return fail(std::string(kNoClipFiles));
+    if (parts.empty()) return fail(Message::NoClipFiles);
     folder = options_.folder;
     reeling_ = true;
     stopMedia_ = false;
   }
   const FfmpegTool ffmpeg(mediaTool(), tools_.ffmpegLimit, [this] { return stopAsked(); });
-  auto reel = kestrum::makeReel(ffmpeg, parts, folder, "Сессия " + session + " — ролик");
+  const std::string stem = Text(Message::ReelFileName).with(session).in(language);
+  auto reel = kestrum::makeReel(ffmpeg, parts, folder, stem);
   std::lock_guard lock(mu_);
   reeling_ = false;
   return reel;
@@ -265,7 +266,7 @@ Status ClipRecorder::openOutputFolder() {
     std::lock_guard lock(mu_);
     folder = options_.folder;
   }
-  if (folder.empty()) return fail(std::string(kNoRecordingYet));
+  if (folder.empty()) return fail(Message::NoRecordingYet);
   if (!tools_.openFolder) return {};
   return tools_.openFolder(folder);
 }

@@ -26,13 +26,6 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kNoHlaeFfmpeg =
-    "Для «Видео» HLAE нужен FFmpeg, а его нет: %s. Положи FFmpeg туда (или укажи его в "
-    "ffmpeg\\ffmpeg.ini в папке HLAE) либо выбери «Кадры TGA».";
-inline constexpr std::string_view kNoClipFiles = "В последней записи этой сессии нет файлов клипов.";
-inline constexpr std::string_view kNoRecordingYet = "Сначала запиши клипы.";
-inline constexpr std::string_view kReelUnderWay = "Ролик уже собирается.";
-
 // What the recorder needs from the system; tests replace them.
 struct ClipTools {
   // Where the running game loaded HLAE's hook module from ("" for none).
@@ -53,7 +46,7 @@ ClipTools systemClipTools();
 struct ClipOutput {
   std::string file;     // the clip file, or for frames the take folder
   std::string text;     // the moment's report lines beside it
-  std::string problem;  // why the clip file was not made (the take stays)
+  Text problem;         // why the clip file was not made (the take stays)
 };
 
 // A copy of the recording's state for the page.
@@ -81,8 +74,9 @@ class ClipRecorder {
   ClipRecorder(const ClipRecorder&) = delete;
   ClipRecorder& operator=(const ClipRecorder&) = delete;
 
-  // Writes the recording script and the reel of the plan's recordable
-  // clips, types the line that starts it (GameControl::startRecording) and
+  // Writes the recording script (its console lines in options.language)
+  // and the reel of the plan's recordable clips, types the line that
+  // starts it (GameControl::startRecording) and
   // begins following the output folder. `game` must outlive the recording.
   // Refused while a recording runs, and for "video" when the FFmpeg HLAE
   // would run is missing. A plan with nothing to record is finished at
@@ -97,9 +91,10 @@ class ClipRecorder {
   ClipProgress progress() const;
 
   // Joins the clip files of the last recording of `session`, in the
-  // report's order, into "Сессия <session> — ролик.mp4" in its output
-  // folder. Answers the reel's path.
-  Result<std::string> makeReel(const std::string& session);
+  // report's order, into the reel file named by ReelFileName in
+  // `language` ("Session <session> — reel.mp4") in its output folder.
+  // Answers the reel's path.
+  Result<std::string> makeReel(const std::string& session, Language language);
 
   // Opens the last recording's output folder in the file manager.
   Status openOutputFolder();
@@ -135,7 +130,7 @@ class ClipRecorder {
   bool gameFreed_ = true;            // the last recording has given the game back
   bool making_ = false;              // the watcher makes a clip file now
   bool reeling_ = false;             // a reel is being made
-  bool stopMedia_ = false;           // "Стоп" ends FFmpeg runs
+  bool stopMedia_ = false;           // the page's stop ends FFmpeg runs
   bool closing_ = false;             // the destructor runs
   std::thread thread_;               // the watcher of the last recording
 };

@@ -90,17 +90,17 @@ void ClipWatch::advance(WatchClock::time_point from) {
   if (finished()) explainLeftOut();
 }
 
-void ClipWatch::failCurrent(std::string_view reason, WatchClock::time_point from) {
+void ClipWatch::failCurrent(const Text& reason, WatchClock::time_point from) {
   statuses_[current_].state = ClipState::failed;
-  statuses_[current_].reason = std::string(reason);
+  statuses_[current_].reason = reason;
   advance(from);
 }
 
-void ClipWatch::finishFailing(std::string_view reason) {
+void ClipWatch::finishFailing(const Text& reason) {
   for (size_t i = current_; i < plan_.size(); ++i) {
     if (statuses_[i].state == ClipState::waiting || statuses_[i].state == ClipState::recording) {
       statuses_[i].state = ClipState::failed;
-      statuses_[i].reason = std::string(reason);
+      statuses_[i].reason = reason;
     }
   }
   current_ = plan_.size();
@@ -123,7 +123,7 @@ bool ClipWatch::opensDemo() const {
 void ClipWatch::step(WatchClock::time_point now, bool windowStill) {
   if (finished()) return;
   if (!windowStill) {
-    finishFailing(kClipWindowChanged);
+    finishFailing(Message::ClipWindowChanged);
     return;
   }
   // A later clip's take shows that the script left out the ones between.
@@ -150,9 +150,9 @@ void ClipWatch::step(WatchClock::time_point now, bool windowStill) {
     // The script's deadlines for this clip have passed: after a stop it
     // can start nothing more, else it has moved on without this clip.
     if (stopAt_) {
-      finishFailing(kClipStopped);
+      finishFailing(Message::ClipStopped);
     } else {
-      failCurrent("", now);
+      failCurrent(Text(), now);
     }
     return;
   }
@@ -162,7 +162,7 @@ void ClipWatch::step(WatchClock::time_point now, bool windowStill) {
   const uintmax_t size = streamSize(take_);
   if (size == 0) {
     // The script goes on recording this clip up to its end tick.
-    if (now - takeSeen_ >= timing_.noVideo) failCurrent(kClipNoVideo, std::max(now, takeSeen_ + length));
+    if (now - takeSeen_ >= timing_.noVideo) failCurrent(Message::ClipNoVideo, std::max(now, takeSeen_ + length));
     return;
   }
   if (size != size_) {
@@ -173,7 +173,7 @@ void ClipWatch::step(WatchClock::time_point now, bool windowStill) {
     advance(now);
     return;
   }
-  if (now - takeSeen_ > length + timing_.overrun) failCurrent(kClipOverran, now);
+  if (now - takeSeen_ > length + timing_.overrun) failCurrent(Message::ClipOverran, now);
 }
 
 void ClipWatch::explainLeftOut() {
@@ -204,7 +204,8 @@ void ClipWatch::explainLeftOut() {
     for (size_t j : run) {
       ClipStatus& status = statuses_[j];
       if (status.state == ClipState::failed && status.reason.empty()) {
-        status.reason = anyDone || !hadToOpen ? kClipCameraUnverified : kClipDemoNotOpened;
+        status.reason =
+            anyDone || !hadToOpen ? Message::ClipCameraUnverified : Message::ClipDemoNotOpened;
       }
     }
     i = end;

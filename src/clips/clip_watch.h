@@ -53,7 +53,7 @@ enum class ClipState { waiting, recording, done, failed };
 
 struct ClipStatus {
   ClipState state = ClipState::waiting;
-  std::string reason;   // for failed ones, once known
+  Text reason;          // for failed ones, once known
   std::string take;     // the take folder, once it appeared
 };
 
@@ -76,7 +76,7 @@ class ClipWatch {
 
   // The user asked to stop. The script sees the stop file before it opens a
   // demo or starts a clip, so what it records now ends normally and nothing
-  // begins after; the rest fail with kClipStopped. The watch still runs
+  // begins after; the rest fail with ClipStopped. The watch still runs
   // until the script's own deadlines for the clip it was at have passed:
   // only then can nothing of it reach the game any more.
   void requestStop(WatchClock::time_point now);
@@ -97,8 +97,8 @@ class ClipWatch {
   // Moves on to the next clip the script was given, failing those left
   // out. The next take is waited for from `from` on.
   void advance(WatchClock::time_point from);
-  void failCurrent(std::string_view reason, WatchClock::time_point from);
-  void finishFailing(std::string_view reason);
+  void failCurrent(const Text& reason, WatchClock::time_point from);
+  void finishFailing(const Text& reason);
   // Whether the script had to open the demo of the current clip.
   bool opensDemo() const;
   // Reasons for the clips the script left out, once all is over.

@@ -20,12 +20,13 @@ Status FfmpegTool::run(const std::vector<std::string>& args) const {
   ChildRun child{program_, {"-hide_banner", "-nostdin"}, timeLimit_, stopped_};
   child.args.insert(child.args.end(), args.begin(), args.end());
   KESTRUM_TRY_ASSIGN(const ChildOutcome outcome, runChild(child));
-  if (outcome.stopped) return fail(std::string(kFfmpegStopped));
-  if (outcome.timedOut) return fail(std::string(kFfmpegTimedOut));
+  if (outcome.stopped) return fail(Message::ClipStopped);
+  if (outcome.timedOut) return fail(Message::FfmpegTimedOut);
   if (outcome.exitCode != 0) {
-    std::string tail = lastLines(outcome.output, kErrorLines);
-    if (tail.empty()) tail = "код выхода " + std::to_string(outcome.exitCode);
-    return fail(Error::wrap(kFfmpegFailed, Error(std::move(tail))));
+    const std::string tail = lastLines(outcome.output, kErrorLines);
+    const Text said =
+        tail.empty() ? Text(Message::FfmpegExitCode).with(std::to_string(outcome.exitCode)) : Text(tail);
+    return fail(Error::wrap(Message::FfmpegFailed, Error(said)));
   }
   return {};
 }
@@ -34,10 +35,10 @@ Result<MediaFacts> FfmpegTool::probe(const std::string& file) const {
   // With an input and no output FFmpeg describes the input and exits 1.
   KESTRUM_TRY_ASSIGN(const ChildOutcome outcome,
                      runChild({program_, {"-hide_banner", "-nostdin", "-i", file}, timeLimit_, stopped_}));
-  if (outcome.stopped) return fail(std::string(kFfmpegStopped));
-  if (outcome.timedOut) return fail(std::string(kFfmpegTimedOut));
+  if (outcome.stopped) return fail(Message::ClipStopped);
+  if (outcome.timedOut) return fail(Message::FfmpegTimedOut);
   if (auto facts = mediaFactsIn(outcome.output)) return *facts;
-  return fail(Error::wrap(kFfmpegFailed, Error(lastLines(outcome.output, kErrorLines))));
+  return fail(Error::wrap(Message::FfmpegFailed, Error(lastLines(outcome.output, kErrorLines))));
 }
 
 std::optional<MediaFacts> mediaFactsIn(std::string_view report) {

@@ -13,10 +13,6 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kFfmpegFailed = "FFmpeg не справился: %w";
-inline constexpr std::string_view kFfmpegTimedOut = "FFmpeg не уложился во время.";
-inline constexpr std::string_view kFfmpegStopped = "запись остановлена";
-
 // What a media file holds, as FFmpeg reads it.
 struct MediaFacts {
   int videoStreams = 0;
@@ -33,7 +29,8 @@ class FfmpegTool {
              std::function<bool()> stopped = {});
 
   // Runs FFmpeg with `args` (after "-hide_banner -nostdin"); fails unless
-  // it exits 0.
+  // it exits 0: FfmpegFailed with its last lines, FfmpegTimedOut, or
+  // ClipStopped when the stop said so.
   Status run(const std::vector<std::string>& args) const;
 
   // Reads the streams and length of `file`.

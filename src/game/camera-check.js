@@ -2,7 +2,9 @@
 // spectator camera shows, and one attempt at putting it in a player's eyes
 // and verifying him in the game's entities; also how a reload takes over
 // from the earlier load. The build puts this text inside
-// each script's block, where the line naming this file stands.
+// each script's block, where the line naming this file stands, after the
+// block's LINES: the console lines in the user's language, which the program
+// puts in as a JSON object where the script's "// kestrum-lines" line stands.
 const PREFIX = '[Kestrum] ';
 const DEADLINE_MS = 10000;
 const TICK_TOLERANCE = 2;
@@ -13,8 +15,6 @@ const IN_EYE = 2;
 // mirv.events came with HLAE 2.190.0, getDemoFilePath and resolveGamePath
 // with 2.191.0; an older HLAE would throw on the first of them.
 const HLAE_NEEDED = '2.191.0';
-const CAMERA_NOT_SWITCHED = 'CS2 не переключила камеру на выбранного игрока.';
-const PLAYER_NOT_FOUND = 'Не удалось дождаться тика или найти игрока.';
 
 const isFunction = (value) => typeof value === 'function';
 const isEventSource = (source) =>
@@ -40,6 +40,14 @@ const dropEarlierLoad = (name) => {
 };
 
 const text = (value) => (typeof value === 'string' ? value : '');
+
+// The console line `name` of LINES with its "%s" marks filled by `values` in
+// order. A value is put in as it is, even one that holds "%s" itself.
+const say = (name, ...values) => {
+  const line = typeof LINES === 'object' && LINES !== null && typeof LINES[name] === 'string'
+    ? LINES[name] : name;
+  return line.split('%s').reduce((said, part, i) => said + String(values[i - 1]) + part);
+};
 const normalise = (path) => text(path).replace(/\\/g, '/').toLowerCase();
 
 // The demo being played, as the game names it and as HLAE resolves that
@@ -142,7 +150,9 @@ const cameraRun = (tick, steamId, fallback, now) =>
 // shows the player first person at the paused tick, else {} (wait for a
 // later frame). Between two attempts it keeps the attempt spacing.
 const stepCamera = (run, now) => {
-  if (now > run.deadline) return { failed: run.slot !== 0 ? CAMERA_NOT_SWITCHED : PLAYER_NOT_FOUND };
+  if (now > run.deadline) {
+    return { failed: run.slot !== 0 ? say('cameraNotSwitched') : say('playerNotFound') };
+  }
   const reached = Math.abs(mirv.getDemoTick() - run.tick) <= TICK_TOLERANCE;
   if (!mirv.isDemoPaused() || !reached || now < run.next) return {};
 
@@ -151,7 +161,7 @@ const stepCamera = (run, now) => {
     const chosen = mirv.getEntityFromIndex(run.slot);
     if (view.mode === IN_EYE && view.controller && chosen && samePlayer(view, chosen, run)) {
       const name = nameOf(view.controller);
-      return { verified: name !== '' ? name : 'игрока в слоте ' + view.index };
+      return { verified: name !== '' ? name : say('playerInSlot', view.index) };
     }
   }
   if (run.steamId === '0') {

@@ -21,6 +21,7 @@
   const NAME = 'cs2-kestrum/recording';
   const REEL = 'cs2-kestrum/reel';
   const STREAM = 'kestrum';
+  // kestrum-lines
   // kestrum-include camera-check.js
 
   // How long a demo gets to load, and recording to begin after its command.
@@ -39,8 +40,6 @@
   const FRAME_SETTINGS = 'afxClassic';
   // The preview's frame handler, which must not open the console mid-take.
   const PREVIEW = 'cs2-kestrum/preview';
-  const DEMO_NOT_OPENED = 'демку не удалось открыть.';
-  const NOT_STARTED = 'HLAE не начала запись.';
 
   const hasRecordingEvents = () =>
     hlaeHasAllWeUse() && isEventSource(mirv.events.recordStart) &&
@@ -103,19 +102,19 @@
       const finish = (why) => {
         off();
         mirv.exec('mirv_streams record fps default; mirv_streams remove ' + STREAM);
-        mirv.message(PREFIX + why + ' Записано клипов: ' + recorded + ' из ' + total + '\n');
+        mirv.message(PREFIX + say('finished', why, recorded, total) + '\n');
         mirv.exec('showconsole');
       };
 
       const skip = (reason) => {
-        mirv.warning(PREFIX + 'Клип ' + (index + 1) + ' не записан: ' + reason + '\n');
+        mirv.warning(PREFIX + say('clipSkipped', index + 1, reason) + '\n');
         next();
       };
 
       const showPath = () => {
         if (pathShown) return;
         pathShown = true;
-        mirv.message(PREFIX + 'Демка в игре: ' + text(mirv.getDemoFilePath()) + '\n');
+        mirv.message(PREFIX + say('demoInGame', text(mirv.getDemoFilePath())) + '\n');
       };
 
       const seek = (clip) => {
@@ -128,17 +127,17 @@
       const next = () => {
         index += 1;
         if (index >= total) {
-          finish('Запись закончена.');
+          finish(say('recordingDone'));
           return;
         }
         if (fileExists(reel.stop)) {
-          finish('Запись остановлена.');
+          finish(say('recordingStopped'));
           return;
         }
         const clip = reel.clips[index];
         mismatchSince = null;
         pathShown = false;
-        mirv.message(PREFIX + 'Клип ' + (index + 1) + ' из ' + total + '\n');
+        mirv.message(PREFIX + say('clipOf', index + 1, total) + '\n');
         if (isDemo(playingDemo(), normalise(clip.demo))) {
           seek(clip);
           return;
@@ -178,13 +177,13 @@
           stopLooked = now;
           if (fileExists(reel.stop)) {
             phase = null;
-            finish('Запись остановлена.');
+            finish(say('recordingStopped'));
             return;
           }
         }
         if (phase.name === 'loading') {
           if (loaded(ours, now)) seek(clip);
-          else if (now > phase.deadline) skip(DEMO_NOT_OPENED);
+          else if (now > phase.deadline) skip(say('demoNotOpened'));
           return;
         }
         if (!ours) {
@@ -193,7 +192,7 @@
           // The user changed or closed the demo: no clip can be trusted now.
           if (phase.name === 'recording') mirv.exec('mirv_streams record end');
           phase = null;
-          finish('Демка в CS2 сменилась, запись прервана.');
+          finish(say('demoChanged'));
           return;
         }
         mismatchSince = null;
@@ -210,10 +209,10 @@
             // A stop asked for while this clip was prepared: it is not begun.
             if (fileExists(reel.stop)) {
               phase = null;
-              finish('Запись остановлена.');
+              finish(say('recordingStopped'));
               return;
             }
-            mirv.message(PREFIX + 'POV ' + step.verified + ' · тик ' + mirv.getDemoTick() + '\n');
+            mirv.message(PREFIX + say('pov', step.verified, mirv.getDemoTick()) + '\n');
             phase = { name: 'starting', deadline: now + START_DEADLINE_MS };
             mirv.exec('mirv_streams record name "' + clip.folder + '"; mirv_streams record start; ' +
                       'hideconsole; demo_resume');
@@ -221,7 +220,7 @@
         } else if (phase.name === 'starting') {
           if (now > phase.deadline) {
             mirv.exec('demo_pause');
-            skip(NOT_STARTED);
+            skip(say('notStarted'));
           }
         } else if (phase.name === 'recording') {
           if (mirv.getDemoTick() >= clip.end) {
@@ -234,7 +233,7 @@
       events.recordStart.on(NAME, (e) => {
         if (phase === null || phase.name !== 'starting') return;
         phase = { name: 'recording' };
-        mirv.message(PREFIX + 'Запись в ' + text(e.takeFolder) + '\n');
+        mirv.message(PREFIX + say('recordingInto', text(e.takeFolder)) + '\n');
       });
       // Fires when stopping begins; the program waits for the files itself.
       events.recordEnd.on(NAME, () => {
@@ -259,7 +258,7 @@
       off();
       const reel = reelOf(globalThis[REEL]);
       if (reel === null) {
-        mirv.warning(PREFIX + 'Некорректный список клипов для записи.\n');
+        mirv.warning(PREFIX + say('badReel') + '\n');
         mirv.exec('showconsole');
         return;
       }
@@ -274,8 +273,7 @@
   if (hasRecordingEvents()) {
     setUp();
   } else {
-    mirv.warning(PREFIX + 'Эта версия HLAE слишком старая: для записи клипов нужна HLAE ' +
-                 HLAE_NEEDED + ' или новее. Обнови HLAE.\n');
+    mirv.warning(PREFIX + say('recordingNeedsHlae', HLAE_NEEDED) + '\n');
     mirv.exec('showconsole');
   }
 }

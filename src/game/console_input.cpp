@@ -3,9 +3,9 @@
 namespace kestrum {
 
 Status sendKeysOn(GameDesktop& desktop, WindowHandle window, std::span<const keyboardInput> records) {
-  if (!desktop.isForeground(window)) return fail(std::string(kFocusLost));
+  if (!desktop.isForeground(window)) return fail(Message::FocusLost);
   // Windows refuses input into a process that runs with higher rights.
-  if (desktop.insert(records) != records.size()) return fail(std::string(kInputRefused));
+  if (desktop.insert(records) != records.size()) return fail(Message::InputRefused);
   return {};
 }
 
@@ -21,7 +21,7 @@ Status typeFirstLine(GameDesktop& desktop, WindowHandle window, std::string_view
   desktop.askForeground(window);
   const auto deadline = desktop.now() + kFocusDeadline;
   while (!desktop.isForeground(window)) {
-    if (desktop.now() > deadline) return fail(std::string(kNoFocusGiven));
+    if (desktop.now() > deadline) return fail(Message::NoFocusGiven);
     desktop.sleep(kFocusPoll);
   }
   KESTRUM_TRY(sendKeysOn(desktop, window, consoleKeySequence()));
@@ -35,8 +35,8 @@ Result<WindowHandle> consoleCommandsOn(GameDesktop& desktop, const std::string& 
                                        const std::string& second, const std::string& hlae,
                                        WindowHandle expected) {
   const WindowHandle window = desktop.findGameWindow();
-  if (window == 0) return fail(std::string(kStartTheGame));
-  if (expected != 0 && window != expected) return fail(std::string(kGameWindowChanged));
+  if (window == 0) return fail(Message::StartTheGame);
+  if (expected != 0 && window != expected) return fail(Message::GameWindowChanged);
 
   // With HLAE loaded its line replaces both others.
   std::string_view firstLine = first;
@@ -56,8 +56,8 @@ Result<WindowHandle> consoleCommandsOn(GameDesktop& desktop, const std::string& 
 
 Result<WindowHandle> hlaeCommandOn(GameDesktop& desktop, const std::string& line) {
   const WindowHandle window = desktop.findGameWindow();
-  if (window == 0) return fail(std::string(kStartTheGame));
-  if (!desktop.hasHLAE(window)) return fail(std::string(kRecordingNeedsHLAE));
+  if (window == 0) return fail(Message::StartTheGame);
+  if (!desktop.hasHLAE(window)) return fail(Message::RecordingNeedsHlae);
   KESTRUM_TRY(typeFirstLine(desktop, window, line));
   return window;
 }

@@ -12,15 +12,6 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kStartTheGame = "Запусти CS2, включи консоль разработчика и повтори.";
-inline constexpr std::string_view kGameWindowChanged = "Окно CS2 изменилось. Снова открой демку из её колонки.";
-inline constexpr std::string_view kNoFocusGiven = "Windows не перевела фокус в CS2. Команду можно скопировать.";
-inline constexpr std::string_view kFocusLost = "CS2 потеряла фокус. Вернись в Kestrum и повтори команду.";
-inline constexpr std::string_view kRecordingNeedsHLAE =
-    "Для записи клипов нужна HLAE: запусти CS2 через HLAE и повтори. Без неё можно выгрузить отчёт для монтажёра.";
-inline constexpr std::string_view kInputRefused =
-    "Windows не приняла ввод для CS2. Запусти обе программы с одинаковыми правами.";
-
 // How long the game gets to come to the front, how often it is checked, the
 // pause after the console key and the pause between two lines.
 inline constexpr std::chrono::milliseconds kFocusDeadline{1600};
@@ -28,7 +19,7 @@ inline constexpr std::chrono::milliseconds kFocusPoll{40};
 inline constexpr std::chrono::milliseconds kAfterConsoleKey{160};
 inline constexpr std::chrono::milliseconds kBetweenLines{850};
 
-// Fails with kFocusLost unless the window is in front, with kInputRefused
+// Fails with FocusLost unless the window is in front, with InputRefused
 // when the system takes fewer records than given.
 Status sendKeysOn(GameDesktop& desktop, WindowHandle window, std::span<const keyboardInput> records);
 
@@ -40,8 +31,8 @@ Result<WindowHandle> consoleCommandsOn(GameDesktop& desktop, const std::string& 
                                        const std::string& second, const std::string& hlae,
                                        WindowHandle expected);
 
-// Types one line into the game with HLAE loaded: fails with kStartTheGame
-// without a game window and kRecordingNeedsHLAE without HLAE, before the
+// Types one line into the game with HLAE loaded: fails with StartTheGame
+// without a game window and RecordingNeedsHlae without HLAE, before the
 // game is touched. Answers the window typed into.
 Result<WindowHandle> hlaeCommandOn(GameDesktop& desktop, const std::string& line);
 

@@ -8,13 +8,6 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kDemoPathUnsafe =
-    "Путь к демке содержит символы, которые консоль CS2 воспринимает как команды.";
-inline constexpr std::string_view kPathUnsafe =
-    "Путь содержит символы, которые консоль CS2 воспринимает как команды.";
-inline constexpr std::string_view kNoPlayerToWatch =
-    "Не удалось определить игрока для просмотра этого момента.";
-
 // True when `path` holds a double quote or a semicolon, which inside a
 // quoted console argument would end the argument or the command, or any
 // control character (C0, DEL, C1): typed into the console these act as keys

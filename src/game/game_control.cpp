@@ -11,9 +11,7 @@
 namespace kestrum {
 namespace {
 
-GameOutcome refused(std::string_view message) {
-  return {fail(std::string(message)), std::nullopt};
-}
+GameOutcome refused(Message message) { return {fail(message), std::nullopt}; }
 
 bool onlyDigits(std::string_view text) {
   for (const char c : text) {
@@ -39,39 +37,41 @@ GameControl::GameControl(std::string scriptPath, ConsoleInput input, HlaeInput h
       finder_(std::move(finder)) {}
 
 GameOutcome GameControl::openDemo(const Source& demo) {
-  if (splitsConsoleLine(demo.Path)) return refused(kDemoPathUnsafe);
+  if (splitsConsoleLine(demo.Path)) return refused(Message::DemoPathUnsafe);
   return sendToGame(demo.ID, openLine(demo.Path), "", "", demo.Path);
 }
 
-GameOutcome GameControl::playMoment(const Source& demo, const Moment& moment) {
-  if (splitsConsoleLine(demo.Path) || splitsConsoleLine(scriptPath_)) return refused(kPathUnsafe);
+GameOutcome GameControl::playMoment(const Source& demo, const Moment& moment, Language language) {
+  if (splitsConsoleLine(demo.Path) || splitsConsoleLine(scriptPath_)) {
+    return refused(Message::PathUnsafe);
+  }
   const std::string steamID = steamIDText(moment.SteamID);
-  if (moment.ObserverSlot <= 0 || !onlyDigits(steamID)) return refused(kNoPlayerToWatch);
+  if (moment.ObserverSlot <= 0 || !onlyDigits(steamID)) return refused(Message::NoPlayerToWatch);
   return sendToGame(demo.ID, seekLine(moment.PreviewTick), spectateLine(moment.ObserverSlot),
                     hlaeLine(scriptPath_, moment.PreviewTick, steamID, moment.ObserverSlot,
                              demo.Path),
-                    demo.Path);
+                    demo.Path, language);
 }
 
 GameOutcome GameControl::sendToGame(const DemoID& demoId, const std::string& first,
                                     const std::string& second, const std::string& hlae,
-                                    std::string_view demoPath) {
+                                    std::string_view demoPath, Language language) {
   std::unique_lock lock(game_, std::try_to_lock);
-  if (!lock.owns_lock()) return refused(kGameBusy);
-  if (recording_) return refused(kRecordingUnderWay);
+  if (!lock.owns_lock()) return refused(Message::GameBusy);
+  if (recording_) return refused(Message::RecordingUnderWay);
 
   std::string command = first;
   WindowHandle expected = 0;
   if (!second.empty()) {
     command += "\n" + second;
-    if (loaded_ != demoId) return {fail(std::string(kOpenDemoFirst)), command};
+    if (loaded_ != demoId) return {fail(Message::OpenDemoFirst), command};
     expected = gameWindow_;
   }
   // Written before it is known whether HLAE is loaded: finding that out is
   // part of typing the lines.
   if (!hlae.empty()) {
-    if (auto written = writeScript(scriptPath_, previewScript()); !written) {
-      return {fail(Error::wrap(kScriptNotSaved, std::move(written).error())), command};
+    if (auto written = writeScript(scriptPath_, previewScript(language)); !written) {
+      return {fail(Error::wrap(Message::PreviewScriptNotSaved, std::move(written).error())), command};
     }
   }
   auto window = input_(first, second, hlae, expected);
@@ -85,11 +85,12 @@ GameOutcome GameControl::sendToGame(const DemoID& demoId, const std::string& fir
 GameOutcome GameControl::startRecording(const std::vector<GameFile>& files,
                                         const std::string& line) {
   std::unique_lock lock(game_, std::try_to_lock);
-  if (!lock.owns_lock()) return refused(kGameBusy);
-  if (recording_) return refused(kRecordingUnderWay);
+  if (!lock.owns_lock()) return refused(Message::GameBusy);
+  if (recording_) return refused(Message::RecordingUnderWay);
   for (const GameFile& file : files) {
     if (auto written = writeScript(file.path, file.content); !written) {
-      return {fail(Error::wrap(kRecordingScriptNotSaved, std::move(written).error())), std::nullopt};
+      return {fail(Error::wrap(Message::RecordingScriptNotSaved, std::move(written).error())),
+              std::nullopt};
     }
   }
   auto window = hlae_(line);

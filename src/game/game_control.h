@@ -21,16 +21,6 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kGameBusy = "Предыдущая команда ещё отправляется в CS2.";
-inline constexpr std::string_view kOpenDemoFirst =
-    "Сначала нажми «Открыть демку» в её колонке и дождись загрузки в CS2.";
-inline constexpr std::string_view kScriptNotSaved =
-    "Не удалось сохранить сценарий предпросмотра: %w";
-inline constexpr std::string_view kRecordingScriptNotSaved =
-    "Не удалось сохранить сценарий записи клипов: %w";
-inline constexpr std::string_view kRecordingUnderWay =
-    "Идёт запись клипов. Дождись её конца или нажми «Стоп».";
-
 // Types the lines into the game; consoleCommands of game_input.h in the
 // program, a stand-in in tests.
 using ConsoleInput = std::function<Result<WindowHandle>(
@@ -72,20 +62,22 @@ class GameControl {
 
   // Sends the lines that jump to the moment and follow its player: the seek
   // and spectate lines, or with HLAE loaded the line that runs the preview
-  // script. Needs the demo to have been opened (or played) last, in the
-  // same game window.
-  GameOutcome playMoment(const Source& demo, const Moment& moment);
+  // script, whose console lines are in `language`. Needs the demo to have
+  // been opened (or played) last, in the same game window.
+  GameOutcome playMoment(const Source& demo, const Moment& moment,
+                         Language language = Language::Russian);
 
   // Sends one command: `second` empty for an open, `hlae` empty when there
-  // is no script route. Records demoId and the window as loaded only after
-  // a successful send.
+  // is no script route (else the preview script is written first, its
+  // console lines in `language`). Records demoId and the window as loaded
+  // only after a successful send.
   GameOutcome sendToGame(const DemoID& demoId, const std::string& first,
                          const std::string& second, const std::string& hlae,
-                         std::string_view demoPath = {});
+                         std::string_view demoPath = {}, Language language = Language::Russian);
 
   // Writes the files (the recording script and its reel) and types `line`
   // with HLAE loaded (refused with the console input's message without it,
-  // and with kGameBusy or kRecordingUnderWay while another command or
+  // and with GameBusy or RecordingUnderWay while another command or
   // recording runs). On success the game counts as recording until
   // endRecording: every other command is refused, and the demo last opened
   // is forgotten, as the recording opens demos of its own (the outcome

@@ -27,8 +27,8 @@ bool hasHLAE(WindowHandle window);
 std::string gameHlaeModule();
 
 // Plays the records into the game when its window is in front: fails with
-// "CS2 потеряла фокус. ..." when it is not, "Windows не приняла ввод ..." when
-// the system takes fewer records than given.
+// FocusLost when it is not, InputRefused when the system takes fewer
+// records than given.
 Status sendKeys(WindowHandle window, const std::vector<keyboardInput>& records);
 
 // Types one line (as Unicode characters) and Enter with one sendKeys.

@@ -31,7 +31,7 @@ inline constexpr std::uint32_t kKeyUp = 2;       // KEYEVENTF_KEYUP
 inline constexpr std::uint32_t kKeyUnicode = 4;  // KEYEVENTF_UNICODE
 inline constexpr std::uint32_t kKeyScanCode = 8; // KEYEVENTF_SCANCODE
 inline constexpr std::uint16_t kVirtualKeyReturn = 13;
-// The key left of "1" under Esc ("~" on US layouts, "Ё" on Russian ones):
+// The key left of "1" under Esc ("~" on US layouts, Cyrillic Io on Russian ones):
 // CS2 opens and closes its developer console with it. Sent as a scan code so
 // that the keyboard layout does not matter.
 inline constexpr std::uint16_t kConsoleScanCode = 0x29;

@@ -9,6 +9,7 @@
 // not clash with the declarations of the earlier load.
 {
   const NAME = 'cs2-kestrum/preview';
+  // kestrum-lines
   // kestrum-include camera-check.js
 
   const warn = (reason) => {
@@ -42,7 +43,7 @@
       }
       // A demo under another name: the user should not be left with it paused.
       if (playing.raw !== '' && !isDemo(playing, run.demo)) {
-        failWith('В CS2 открыта другая демка. Открой демку этой карточки и повтори.');
+        failWith(say('otherDemo'));
         return;
       }
       const step = stepCamera(run, Date.now());
@@ -50,7 +51,7 @@
         failWith(step.failed);
       } else if (step.verified !== undefined) {
         stop();
-        mirv.message(PREFIX + 'POV ' + step.verified + ' · тик ' + mirv.getDemoTick() + '\n');
+        mirv.message(PREFIX + say('pov', step.verified, mirv.getDemoTick()) + '\n');
         mirv.exec('hideconsole; demo_resume');
       }
     };
@@ -63,11 +64,11 @@
       const demo = normalise(argument(args, 4).replace(/^"(.*)"$/, '$1'));
 
       if (!isDemo(playingDemo(), demo)) {
-        failWith('Открой демку этой карточки и дождись её загрузки.');
+        failWith(say('openThisDemo'));
         return;
       }
       if (!validTarget(tick, steamId, fallback)) {
-        failWith('Некорректные данные для перехода к игроку.');
+        failWith(say('badTarget'));
         return;
       }
       const run = cameraRun(tick, steamId, fallback, Date.now());
@@ -84,7 +85,6 @@
   if (hlaeHasAllWeUse()) {
     setUp();
   } else {
-    warn('Эта версия HLAE слишком старая: для предпросмотра нужна HLAE ' + HLAE_NEEDED +
-         ' или новее. Обнови HLAE.');
+    warn(say('previewNeedsHlae', HLAE_NEEDED));
   }
 }

@@ -3,13 +3,18 @@
 // (assembled and embedded at build time).
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "text/language.h"
 
 namespace kestrum {
 
 inline constexpr std::string_view kPreviewScriptName = "moment-preview.js";
 
-// The script's bytes, written unchanged to the data folder before a play.
-std::string_view previewScript();
+// The script as it is written to the data folder before a play: the
+// carried bytes with the console lines in `language` put in
+// (game/script_lines.h).
+std::string previewScript(Language language);
 
 }  // namespace kestrum

@@ -6,11 +6,38 @@
 
 #include "report/tenths.h"
 #include "storage/demo_time.h"
+#include "text/message.h"
 
 namespace kestrum {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The words of the report in one language.
+class Words {
+ public:
+  explicit Words(Language language) : language_(language) {}
+
+  // The catalog's `message` with its "%s" marks filled by `values` in one
+  // pass, in order: a name that holds "%s" itself is put in as it is.
+  std::string operator()(Message message, std::initializer_list<std::string_view> values = {}) const {
+    const std::string_view text = messageText(message, language_);
+    std::string out;
+    const std::string_view* value = values.begin();
+    size_t at = 0;
+    for (size_t mark; value != values.end() && (mark = text.find("%s", at)) != std::string_view::npos;) {
+      out.append(text.substr(at, mark - at)).append(*value++);
+      at = mark + 2;
+    }
+    return out.append(text.substr(at));
+  }
+  std::string tenths(double value) const {
+    return kestrum::tenths(value, language_ == Language::Russian ? ',' : '.');
+  }
+
+ private:
+  Language language_;
+};
 
 std::string rule() {
   std::string line;
@@ -28,53 +55,55 @@ int64_t ratingOf(const Session& session, const std::string& momentId) {
 // before analyses dropped impossible ones can still be here.
 bool plausibleDistance(double metres) { return metres > 0 && metres <= kMaxKillDistance; }
 
-// " · за 0,3 с": how long the moment's kills took, as its card says it.
-// Kills a tick or three apart would read "0,0", as if at once.
-std::string killTime(int64_t ticks, double rate) {
+// " · in 0.3 s": how long the moment's kills took, as its card says it.
+// Kills a tick or three apart would read "0.0", as if at once: "<0.1".
+std::string killTime(const Words& say, int64_t ticks, double rate) {
   const double seconds = static_cast<double>(ticks) / (rate > 0 ? rate : kDefaultTickRate);
-  return " · за " + (seconds < 0.05 ? std::string("<0,1") : tenths(seconds)) + " с";
+  const std::string shown = seconds < 0.05 ? "<" + say.tenths(0.1) : say.tenths(seconds);
+  return " · " + say(Message::ReportKillTime, {shown});
 }
 
 // What the game noted about a kill, in the words of the page's kill rows
 // (killTags in web/app/facts.js), so that an editor finds it in the clip.
-std::string killContext(const Frag& f) {
+std::string killContext(const Words& say, const Frag& f) {
   std::string out;
   if (f.Headshot) out += " · HS";
-  if (f.Wallbang) out += " · прострел";
-  if (f.NoScope) out += " · без прицела";
-  if (f.ThroughSmoke) out += " · сквозь дым";
-  if (f.Blind) out += " · вслепую";
-  if (f.InAir) out += " · в воздухе";
-  if (plausibleDistance(f.Distance)) out += " · " + tenths(f.Distance) + " м";
+  if (f.Wallbang) out += " · " + say(Message::KillWallbang);
+  if (f.NoScope) out += " · " + say(Message::KillNoScope);
+  if (f.ThroughSmoke) out += " · " + say(Message::KillThroughSmoke);
+  if (f.Blind) out += " · " + say(Message::KillBlind);
+  if (f.InAir) out += " · " + say(Message::KillInAir);
+  if (plausibleDistance(f.Distance)) out += " · " + say(Message::KillDistance, {say.tenths(f.Distance)});
   return out;
 }
 
 // The page's cards name a moment's round, kills, their time, the opening,
 // knife, clutch, team kill and headshots as these lines do, in the cards'
 // order (momentLabels in web/app/facts.js).
-void writeMoment(std::string& out, const Session& session, const std::string& momentId,
-                 const Favorite& favorite) {
+void writeMoment(std::string& out, const Words& say, const Session& session,
+                 const std::string& momentId, const Favorite& favorite) {
   const Moment& m = favorite.Moment;
-  out += "\nРаунд " + std::to_string(m.Round) + " · " + m.Player + " (" + m.Side + ")";
+  out += "\n" + say(Message::ReportRound, {std::to_string(m.Round)}) + " · " + m.Player + " (" +
+         m.Side + ")";
   const double rate = favorite.Demo.TickRate;
   if (!m.Kills.empty()) out += " · " + std::to_string(m.Kills.size()) + "K";
-  if (m.Duration > 0) out += killTime(m.Duration, rate);
-  if (m.Opening) out += " · открытие";
-  if (m.Knife) out += " · нож";
+  if (m.Duration > 0) out += killTime(say, m.Duration, rate);
+  if (m.Opening) out += " · " + say(Message::ReportOpening);
+  if (m.Knife) out += " · " + say(Message::ReportKnife);
   if (m.Clutch) {
-    out += " · выигранный клатч 1×" + std::to_string(m.Clutch->Opponents) + " (с тика " +
-           std::to_string(m.Clutch->Tick) + ")";
+    out += " · " + say(Message::ReportClutch, {std::to_string(m.Clutch->Opponents),
+                                               std::to_string(m.Clutch->Tick)});
   }
-  if (m.TeamKill) out += " · тимкилл";
+  if (m.TeamKill) out += " · " + say(Message::ReportTeamKill);
   if (const int64_t rating = ratingOf(session, momentId); rating > 0) {
-    out += " · рейтинг " + std::to_string(rating) + "/5";
+    out += " · " + say(Message::ReportRating, {std::to_string(rating)});
   }
-  out += "\nСтарт просмотра: " + demoTime(m.PreviewTick, rate) + " · тик " +
-         std::to_string(m.PreviewTick) + "\n";
+  out += "\n" + say(Message::ReportPreviewFrom,
+                    {demoTime(m.PreviewTick, rate), std::to_string(m.PreviewTick)}) + "\n";
 
   auto killLine = [&](const Frag& f) {
-    out += "  " + demoTime(f.Tick, rate) + " · тик " + std::to_string(f.Tick) + " · " + f.Victim +
-           " · " + f.Weapon + killContext(f) + "\n";
+    out += "  " + demoTime(f.Tick, rate) + " · " + say(Message::ReportTick, {std::to_string(f.Tick)}) +
+           " · " + f.Victim + " · " + f.Weapon + killContext(say, f) + "\n";
   };
   // A team kill is what the moment is about; the player's other kills would
   // only blur it.
@@ -83,6 +112,11 @@ void writeMoment(std::string& out, const Session& session, const std::string& mo
   } else {
     for (const Frag& f : m.Kills) killLine(f);
   }
+}
+
+// "<match> · <map>" and the demo file's name.
+std::string demoLines(const Words& say, const DemoInfo& demo) {
+  return demo.Match + " · " + demo.Map + "\n" + say(Message::ReportDemo, {demo.Name}) + "\n";
 }
 
 std::string withWindowsLineEnds(std::string_view text) {
@@ -112,26 +146,27 @@ std::vector<ReportEntry> reportOrder(const Session& session) {
   return entries;
 }
 
-std::string momentReport(const Session& session, const ReportEntry& entry) {
-  const DemoInfo& demo = entry.favorite->Demo;
-  std::string out = demo.Match + " · " + demo.Map + "\nДемка: " + demo.Name + "\n";
-  writeMoment(out, session, *entry.id, *entry.favorite);
+std::string momentReport(const Session& session, const ReportEntry& entry, Language language) {
+  const Words say(language);
+  std::string out = demoLines(say, entry.favorite->Demo);
+  writeMoment(out, say, session, *entry.id, *entry.favorite);
   return withWindowsLineEnds(out);
 }
 
-std::string editorReport(const Session& session) {
+std::string editorReport(const Session& session, Language language) {
+  const Words say(language);
   const std::vector<ReportEntry> entries = reportOrder(session);
 
-  std::string out = "CS2 Kestrum\nСессия " + session.ID + " · моментов " +
-                    std::to_string(entries.size()) + "\n";
+  std::string out = "CS2 Kestrum\n" +
+                    say(Message::ReportHeader, {session.ID, std::to_string(entries.size())}) + "\n";
   const DemoID* previousDemo = nullptr;
   for (const auto& [id, favorite] : entries) {
     const DemoInfo& demo = favorite->Demo;
     if (previousDemo == nullptr || *previousDemo != demo.ID) {
-      out += "\n" + rule() + "\n" + demo.Match + " · " + demo.Map + "\nДемка: " + demo.Name + "\n";
+      out += "\n" + rule() + "\n" + demoLines(say, demo);
       previousDemo = &demo.ID;
     }
-    writeMoment(out, session, *id, *favorite);
+    writeMoment(out, say, session, *id, *favorite);
   }
   return withWindowsLineEnds(out);
 }

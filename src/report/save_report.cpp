@@ -7,13 +7,13 @@
 namespace kestrum {
 
 Result<std::string> saveReport(const std::string& fileName, std::string_view text,
-                               const SaveDialog& dialog) {
-  KESTRUM_TRY_ASSIGN(std::string path, dialog(std::string(kReportDialogTitle), fileName,
-                                              std::string(kReportTypeName),
+                               const SaveDialog& dialog, Language language) {
+  KESTRUM_TRY_ASSIGN(std::string path, dialog(Text(Message::ReportDialogTitle).in(language), fileName,
+                                              Text(Message::ReportTypeName).in(language),
                                               std::string(kReportExtension)));
   if (path.empty()) return path;
   if (auto written = writeOwnerFile(path, text); !written) {
-    return fail(Error::wrap(kReportNotSaved, std::move(written).error()));
+    return fail(Error::wrap(Message::ReportNotSaved, std::move(written).error()));
   }
   return path;
 }

@@ -10,10 +10,7 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kReportDialogTitle = "Экспорт для монтажёра";
-inline constexpr std::string_view kReportTypeName = "Текстовый отчёт";
 inline constexpr std::string_view kReportExtension = "txt";
-inline constexpr std::string_view kReportNotSaved = "Не удалось сохранить отчёт: %w";
 
 // The save dialog: title, proposed file name, the file type's description
 // and extension; the chosen path, or an empty one when the user cancelled.
@@ -21,11 +18,12 @@ using SaveDialog = std::function<Result<std::string>(
     const std::string& title, const std::string& suggestedName, const std::string& typeName,
     const std::string& extension)>;
 
-// Asks `dialog` for the place, writes `text` there (created or replaced, 0600) and
-// answers the path. Cancelling answers an empty path and no error; the
-// dialog's own failure comes back unchanged; a failed write is
-// kReportNotSaved with the cause.
+// Asks `dialog` for the place (its title and the file type's name in
+// `language`), writes `text` there (created or replaced, 0600) and answers
+// the path. Cancelling answers an empty path and no error; the dialog's own
+// failure comes back unchanged; a failed write is ReportNotSaved with the
+// cause.
 Result<std::string> saveReport(const std::string& fileName, std::string_view text,
-                               const SaveDialog& dialog);
+                               const SaveDialog& dialog, Language language = Language::Russian);
 
 }  // namespace kestrum

@@ -7,7 +7,7 @@
 
 namespace kestrum {
 
-std::string tenths(double value) {
+std::string tenths(double value, char point) {
   if (!std::isfinite(value) || value < 0) value = 0;
   // value × 10 exactly, as high + low: high is the product rounded, low
   // what the rounding dropped. The tie test below then sees the exact
@@ -25,7 +25,7 @@ std::string tenths(double value) {
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, 0);
   std::string digits(buffer, written.ec == std::errc() ? written.ptr : buffer);
   if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-  return digits.substr(0, digits.size() - 1) + "," + digits.back();
+  return digits.substr(0, digits.size() - 1) + point + digits.back();
 }
 
 }  // namespace kestrum

@@ -4,7 +4,6 @@
 // folder in the file manager.
 #include <filesystem>
 
-#include "base/message_format.h"
 #include "base/path_rules.h"
 #include "base/utf8.h"
 #include "base/white_space.h"
@@ -17,18 +16,6 @@
 namespace kestrum {
 namespace {
 
-constexpr std::string_view kPickClipFolderInBrowser = "Введи путь в поле «Папка для клипов».";
-constexpr std::string_view kClipFolderMissing = "Укажи существующую папку для клипов.";
-constexpr std::string_view kClipFolderUnsafe =
-    "Путь к папке для клипов содержит символы, которые консоль CS2 воспринимает как команды.";
-constexpr std::string_view kBadClipOptions =
-    "Частота кадров — 30, 60 или 120, формат — видео или кадры TGA, секунды — от 0 до 60.";
-constexpr std::string_view kClipPathTooLong =
-    "Путь к файлам клипа длиннее 259 знаков, которые допускает Windows: %s. Выбери папку с "
-    "путём покороче.";
-constexpr std::string_view kClipFolderTooLong =
-    "Путь к папке, которую HLAE создаёт для клипа, длиннее 247 знаков, которые Windows допускает "
-    "для новых папок: %s. Выбери папку с путём покороче.";
 constexpr double kMostSeconds = 60;
 // The longest path Windows' classic file calls take, without the final NUL.
 constexpr size_t kLongestWindowsPath = 259;
@@ -70,16 +57,18 @@ bool secondsInRange(double seconds) { return seconds >= 0 && seconds <= kMostSec
 
 // Why a path a clip of the plan makes (its take's video, its clip file with
 // a number, the stream folder HLAE creates) is past what Windows takes.
-std::optional<std::string> tooLongPath(const std::vector<PlannedClip>& plan) {
+std::optional<Text> tooLongPath(const std::vector<PlannedClip>& plan) {
   for (const PlannedClip& clip : plan) {
     const std::string video = clip.folder + std::string(kTakeTail);
     const std::string file = clip.folder + ".mp4";
     const std::string stream = clip.folder + std::string(kStreamTail);
-    if (utf16Length(video) > kLongestWindowsPath) return formatMessage(kClipPathTooLong, video);
+    if (utf16Length(video) > kLongestWindowsPath) return Text(Message::ClipPathTooLong).with(video);
     if (utf16Length(file) + kNumberedNameRoom > kLongestWindowsPath) {
-      return formatMessage(kClipPathTooLong, file);
+      return Text(Message::ClipPathTooLong).with(file);
     }
-    if (utf16Length(stream) > kLongestWindowsFolder) return formatMessage(kClipFolderTooLong, stream);
+    if (utf16Length(stream) > kLongestWindowsFolder) {
+      return Text(Message::ClipFolderTooLong).with(stream);
+    }
   }
   return std::nullopt;
 }
@@ -87,21 +76,22 @@ std::optional<std::string> tooLongPath(const std::vector<PlannedClip>& plan) {
 Result<ClipOptions> optionsOf(const action& request) {
   ClipOptions options;
   options.folder = trimSpace(request.Folder);
-  if (splitsConsoleLine(options.folder)) return fail(std::string(kClipFolderUnsafe));
-  if (options.folder.empty() || !isAbsolutePath(options.folder)) return fail(std::string(kClipFolderMissing));
+  if (splitsConsoleLine(options.folder)) return fail(Message::ClipFolderUnsafe);
+  if (options.folder.empty() || !isAbsolutePath(options.folder)) return fail(Message::ClipFolderMissing);
   // The folder checked is the folder used: "link/../x" names another folder
   // before cleaning than after.
   options.folder = cleanPath(options.folder);
-  if (!isFolder(options.folder)) return fail(std::string(kClipFolderMissing));
+  if (!isFolder(options.folder)) return fail(Message::ClipFolderMissing);
   if (request.Fps) options.fps = *request.Fps;
   if (!request.Format.empty()) options.format = request.Format;
   options.before = request.Before;
   if (request.After) options.after = *request.After;
+  options.language = request.ReplyLanguage;
   const bool good = (options.fps == 30 || options.fps == 60 || options.fps == 120) &&
                     (options.format == "video" || options.format == "tga") &&
                     (!options.before || secondsInRange(*options.before)) &&
                     secondsInRange(options.after);
-  if (!good) return fail(std::string(kBadClipOptions));
+  if (!good) return fail(Message::BadClipOptions);
   return options;
 }
 
@@ -129,7 +119,7 @@ struct Binding<ClipFileLine> {
 
 namespace kestrum {
 
-ApiResult clipProgressAnswer(App& app) {
+ApiResult clipProgressAnswer(App& app, Language language) {
   const ClipProgress progress = app.clips->progress();
   ApiResult result;
   result.answer.set("running", progress.running);
@@ -144,14 +134,16 @@ ApiResult clipProgressAnswer(App& app) {
   for (size_t i = 0; i < progress.plan.size(); ++i) {
     const ClipStatus& status = progress.statuses[i];
     if (status.state == ClipState::failed && !status.reason.empty()) {
-      failed.push_back(lineOf(progress.plan[i], status.reason));
+      failed.push_back(lineOf(progress.plan[i], status.reason.in(language)));
     }
   }
   result.answer.set("failed", failed);
   std::vector<ClipFileLine> files;
   for (size_t i = 0; i < progress.outputs.size(); ++i) {
     const ClipOutput& output = progress.outputs[i];
-    if (!output.file.empty()) files.push_back({progress.plan[i].number, output.file, output.problem});
+    if (!output.file.empty()) {
+      files.push_back({progress.plan[i].number, output.file, output.problem.in(language)});
+    }
   }
   result.answer.set("files", files);
   result.answer.set("folder", app.store->list().ClipFolder);
@@ -160,40 +152,40 @@ ApiResult clipProgressAnswer(App& app) {
 
 ApiResult startClipRecording(App& app, const Session& session, const action& request) {
   if (!session.Favorites || session.Favorites->empty()) {
-    return commandFailed(std::string(kNothingStarred));
+    return commandFailed(kNothingStarred);
   }
   auto options = optionsOf(request);
   if (!options) return commandFailed(options.error());
   for (const std::string& path :
        {app.clips->scriptPath(), app.clips->reelPath(), app.clips->stopPath()}) {
-    if (splitsConsoleLine(path)) return commandFailed(std::string(kPathUnsafe));
+    if (splitsConsoleLine(path)) return commandFailed(Message::PathUnsafe);
   }
   std::vector<PlannedClip> plan = planClips(session, *options, [&](const DemoID& id) {
     return app.sources.find(session.Folder, id);
   });
   if (auto tooLong = tooLongPath(plan)) {
-    return commandFailed(std::move(*tooLong));
+    return commandFailed(Error(std::move(*tooLong)));
   }
   if (Status started = app.clips->start(*app.game, std::move(plan), *options, session.ID); !started) {
     ApiResult refused = commandFailed(started.error());
     // Without HLAE the report is what the user can still take to an editor.
-    if (started.error().message() == kRecordingNeedsHLAE) refused.answer.set("report", true);
+    if (started.error().text() == Text(Message::RecordingNeedsHlae)) refused.answer.set("report", true);
     return refused;
   }
   // Remembered for the next recording; a failed write costs only that.
   (void)app.store->change(session.ID, [&](Session&, sessionData& working) {
     working.ClipFolder = options->folder;
   });
-  return clipProgressAnswer(app);
+  return clipProgressAnswer(app, request.ReplyLanguage);
 }
 
-ApiResult stopClipRecording(App& app) {
+ApiResult stopClipRecording(App& app, Language language) {
   app.clips->stop();
-  return clipProgressAnswer(app);
+  return clipProgressAnswer(app, language);
 }
 
-ApiResult makeClipReel(App& app, const Session& session) {
-  auto reel = app.clips->makeReel(session.ID);
+ApiResult makeClipReel(App& app, const Session& session, Language language) {
+  auto reel = app.clips->makeReel(session.ID, language);
   ApiResult result;
   result.answer.set("file", reel ? *reel : std::string());
   return withErrorOf(result, reel);
@@ -209,9 +201,9 @@ ApiResult openClipFolder(App& app) {
 }
 
 ApiResult pickClipFolder(App& app) {
-  if (app.browserMode) return commandFailed(std::string(kPickClipFolderInBrowser));
+  if (app.browserMode) return commandFailed(Message::PickClipFolderInBrowser);
   std::unique_lock dialog(app.picker, std::try_to_lock);
-  if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
+  if (!dialog.owns_lock()) return commandFailed(kDialogOpen);
   auto chosen = app.shell.chooseFolder(app.store->list().ClipFolder);
   ApiResult result;
   result.answer.set("folder", chosen ? *chosen : std::string());

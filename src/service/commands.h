@@ -60,23 +60,25 @@ ApiResult favoriteMoments(App& app, const Session& session, const std::vector<Mo
                           bool selected);
 
 // The report export (export_command.cpp): the text of the session's starred
-// moments, handed to the page in the browser or saved through the save
-// dialog.
-ApiResult exportReport(App& app, const Session& session);
+// moments in `language`, handed to the page in the browser or saved through
+// the save dialog.
+ApiResult exportReport(App& app, const Session& session, Language language);
 
 // Clip recording (clip_commands.cpp): the start answers as the progress
 // does; a refusal for want of HLAE carries `report` true. The reel answers
-// {"file"}.
+// {"file"}. The progress's reasons, the reel's file name and, for a start,
+// the clips' text files and the script's console lines are in the
+// request's language.
 ApiResult startClipRecording(App& app, const Session& session, const action& request);
-ApiResult clipProgressAnswer(App& app);
-ApiResult stopClipRecording(App& app);
+ApiResult clipProgressAnswer(App& app, Language language);
+ApiResult stopClipRecording(App& app, Language language);
 ApiResult pickClipFolder(App& app);
-ApiResult makeClipReel(App& app, const Session& session);
+ApiResult makeClipReel(App& app, const Session& session, Language language);
 ApiResult openClipFolder(App& app);
 
 // Game commands (game_commands.cpp).
 ApiResult openDemoInGame(App& app, const Source& demo);
-ApiResult playMomentInGame(App& app, const Source& demo, const Moment& moment);
+ApiResult playMomentInGame(App& app, const Source& demo, const Moment& moment, Language language);
 
 // Cleanup of the game's demo folder (cleanup_commands.cpp): a plan, or with
 // `remove` the deletion of a confirmed plan.

@@ -13,16 +13,16 @@ ApiResult App::dispatch(const std::string& path, const action& request) {
   }
   if (path == "/api/session") return openSession(*this, request);
   if (path == "/api/language") return chooseLanguage(*this, request);
-  if (path == "/api/clips-progress") return clipProgressAnswer(*this);
-  if (path == "/api/clips-stop") return stopClipRecording(*this);
+  if (path == "/api/clips-progress") return clipProgressAnswer(*this, request.ReplyLanguage);
+  if (path == "/api/clips-stop") return stopClipRecording(*this, request.ReplyLanguage);
   if (path == "/api/pick-clip-folder") return pickClipFolder(*this);
   if (path == "/api/clips-open-folder") return openClipFolder(*this);
 
   auto session = store->get(request.Session);
   if (!session) return commandFailed(session.error());
-  if (path == "/api/export") return exportReport(*this, *session);
+  if (path == "/api/export") return exportReport(*this, *session, request.ReplyLanguage);
   if (path == "/api/clips-start") return startClipRecording(*this, *session, request);
-  if (path == "/api/clips-reel") return makeClipReel(*this, *session);
+  if (path == "/api/clips-reel") return makeClipReel(*this, *session, request.ReplyLanguage);
   if (path == "/api/folder") return setFolder(*this, *session, request);
   if (path == "/api/sources") return listFolder(*this, *session);
   if (path == "/api/pick-folder") return pickFolder(*this, *session);
@@ -52,7 +52,7 @@ ApiResult App::dispatch(const std::string& path, const action& request) {
 
   for (const Moment& moment : demo->Moments) {
     if (moment.ID != request.Moment) continue;
-    if (path == "/api/play") return playMomentInGame(*this, *source, moment);
+    if (path == "/api/play") return playMomentInGame(*this, *source, moment, request.ReplyLanguage);
     if (path == "/api/rate") return rateMoment(*this, *session, moment, request.Rating);
     if (path == "/api/reject") return rejectMoment(*this, *session, moment, request.Selected);
     if (path == "/api/favorite") {

@@ -5,17 +5,17 @@
 #include "service/commands.h"
 
 namespace kestrum {
-ApiResult exportReport(App& app, const Session& session) {
+ApiResult exportReport(App& app, const Session& session, Language language) {
   if (!session.Favorites || session.Favorites->empty()) {
-    return commandFailed(std::string(kNothingStarred));
+    return commandFailed(kNothingStarred);
   }
   // Held also in the browser, where no dialog is shown, so an export never
   // overlaps a dialog.
   std::unique_lock dialog(app.picker, std::try_to_lock);
-  if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
+  if (!dialog.owns_lock()) return commandFailed(kDialogOpen);
 
   const std::string fileName = "CS2-moments-" + session.ID + ".txt";
-  const std::string text = editorReport(session);
+  const std::string text = editorReport(session, language);
 
   ApiResult result;
   if (app.browserMode) {
@@ -23,7 +23,7 @@ ApiResult exportReport(App& app, const Session& session) {
     result.answer.set("text", text);
     return result;
   }
-  auto saved = saveReport(fileName, text, app.shell.chooseSaveFile);
+  auto saved = saveReport(fileName, text, app.shell.chooseSaveFile, language);
   if (!saved) return commandFailed(saved.error());
   result.answer.set("path", *saved);
   return result;

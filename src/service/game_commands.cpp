@@ -23,8 +23,8 @@ ApiResult openDemoInGame(App& app, const Source& demo) {
   return answerOf(app.game->openDemo(demo));
 }
 
-ApiResult playMomentInGame(App& app, const Source& demo, const Moment& moment) {
-  return answerOf(app.game->playMoment(demo, moment));
+ApiResult playMomentInGame(App& app, const Source& demo, const Moment& moment, Language language) {
+  return answerOf(app.game->playMoment(demo, moment, language));
 }
 
 }  // namespace kestrum

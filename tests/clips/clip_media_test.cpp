@@ -175,10 +175,10 @@ TEST_F(RealFfmpeg, ARunEndsAtItsTimeLimitOrWhenStopped) {
   const std::vector<std::string> endless{"-re", "-f", "lavfi", "-i", "testsrc", "-f", "null", "-"};
   auto late = FfmpegTool("ffmpeg", 300ms).run(endless);
   ASSERT_FALSE(late);
-  EXPECT_EQ(late.error().message(), kFfmpegTimedOut);
+  EXPECT_EQ(late.error().message(), "FFmpeg не уложился во время.");
   auto stopped = FfmpegTool("ffmpeg", 60s, [] { return true; }).run(endless);
   ASSERT_FALSE(stopped);
-  EXPECT_EQ(stopped.error().message(), kFfmpegStopped);
+  EXPECT_EQ(stopped.error().message(), "запись остановлена");
 }
 #endif
 

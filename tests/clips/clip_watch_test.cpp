@@ -47,7 +47,7 @@ TEST(ClipWatch, TakeTable) {
     std::string reason;
     int seconds;  // when the clip is decided, counted from the take's appearance
   };
-  const std::string noVideo(kClipNoVideo);
+  const std::string noVideo = "HLAE не записала видео: нет FFmpeg, или запись перехватывает оверлей.";
   const Row rows[] = {
       {"audio only", [](const Take& t, int s) { if (s == 0) t.sound(); }, ClipState::failed, noVideo, 15},
       {"empty stream folder",
@@ -61,7 +61,7 @@ TEST(ClipWatch, TakeTable) {
        [](const Take& t, int s) { if (s < 5) t.frame(s); }, ClipState::done, "", 7},
       {"video that never stops growing",
        [](const Take& t, int s) { t.video(std::string(s + 1, 'v')); }, ClipState::failed,
-       std::string(kClipOverran), 71},
+       "запись клипа не закончилась вовремя", 71},
   };
   for (const Row& row : rows) {
     TempFolder out;
@@ -78,7 +78,7 @@ TEST(ClipWatch, TakeTable) {
     }
     EXPECT_EQ(decided, row.seconds) << row.name;
     EXPECT_EQ(watch.statuses()[0].state, row.state) << row.name;
-    EXPECT_EQ(watch.statuses()[0].reason, row.reason) << row.name;
+    EXPECT_EQ(watch.statuses()[0].reason.in(Language::Russian), row.reason) << row.name;
     EXPECT_EQ(watch.statuses()[0].take, take.path.string()) << row.name;
   }
 }
@@ -118,8 +118,8 @@ TEST(ClipWatch, StopWaitsOutTheScriptsDeadlines) {
   watch.step(start + 94s, true);
   ASSERT_TRUE(watch.finished());
   EXPECT_EQ(watch.recorded(), 1);
-  EXPECT_EQ(watch.statuses()[1].reason, kClipStopped);
-  EXPECT_EQ(watch.statuses()[2].reason, kClipStopped);
+  EXPECT_EQ(watch.statuses()[1].reason.in(Language::Russian), "запись остановлена");
+  EXPECT_EQ(watch.statuses()[2].reason.in(Language::Russian), "запись остановлена");
 }
 
 TEST(ClipWatch, AFirstDemoThatNeverRecordsIsOnlyNotOpenedWhenTheScriptHadToOpenIt) {
@@ -129,10 +129,10 @@ TEST(ClipWatch, AFirstDemoThatNeverRecordsIsOnlyNotOpenedWhenTheScriptHadToOpenI
     std::string_view reason;
   };
   const Row rows[] = {
-      {"unknown", "", kClipDemoNotOpened},
-      {"another demo", "D:/Demos/b.dem", kClipDemoNotOpened},
+      {"unknown", "", "демку не удалось открыть"},
+      {"another demo", "D:/Demos/b.dem", "демку не удалось открыть"},
       // Windows names one file in any letter case and with either slash.
-      {"the same demo, opened by the program", "d:/demos/A.DEM", kClipCameraUnverified},
+      {"the same demo, opened by the program", "d:/demos/A.DEM", "камеру не удалось проверить"},
   };
   for (const Row& row : rows) {
     TempFolder out;
@@ -142,7 +142,7 @@ TEST(ClipWatch, AFirstDemoThatNeverRecordsIsOnlyNotOpenedWhenTheScriptHadToOpenI
     watch.assumeOpen(row.lastOpened);
     watch.step(start + 91s, true);
     ASSERT_TRUE(watch.finished()) << row.name;
-    EXPECT_EQ(watch.statuses()[0].reason, row.reason) << row.name;
+    EXPECT_EQ(watch.statuses()[0].reason.in(Language::Russian), row.reason) << row.name;
   }
 }
 
@@ -155,8 +155,8 @@ TEST(ClipWatch, TheWindowGoingAwayFailsTheRestAtOnce) {
   watch.step(start + 1s, true);
   watch.step(start + 2s, false);
   ASSERT_TRUE(watch.finished());
-  EXPECT_EQ(watch.statuses()[0].reason, kClipWindowChanged);
-  EXPECT_EQ(watch.statuses()[1].reason, kClipWindowChanged);
+  EXPECT_EQ(watch.statuses()[0].reason.in(Language::Russian), "окно игры сменилось");
+  EXPECT_EQ(watch.statuses()[1].reason.in(Language::Russian), "окно игры сменилось");
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ const clip = (demo, start, end, steamId, slot, name) =>
 const reelText = (clips, format = 'video', fps = 60) =>
   "globalThis['cs2-kestrum/reel'] = " + JSON.stringify({ format, fps, stop: STOP, clips }) + ';\n';
 
-function studio(version) {
-  const game = new Game(version);
+function studio(version, Simulation = Game) {
+  const game = new Simulation(version);
   game.advancing = true;
   game.addPlayer(2, 'alpha', STEAM_A);
   game.addPlayer(5, 'bravo', STEAM_B);
@@ -351,4 +351,20 @@ test('the simulated HLAE takes only its own settings and formats, in any letter 
     assert.deepEqual(game.takes.map((take) => take.files), [c.files], c.line);
     assert.deepEqual(game.warnings, c.warnings || [], c.line);
   }
+});
+
+test('speaks the language it was written in', () => {
+  const English = simulatedHLAE(scriptText('clip-recording.js', 'en'), 'clip-recording.js');
+  const game = studio(undefined, English);
+  game.addDemo(ONE, 'replays/Match One.dem', 'C:\\Games\\CS2\\game\\csgo\\replays\\Match One.dem');
+  record(game, [X1, A1]);
+  game.run(120000);
+  assert.deepEqual(game.warnings, ['[Kestrum] Clip 1 not recorded: the demo didn\'t open.\n']);
+  assert.ok(game.messages.includes('[Kestrum] Clip 2 of 2\n'));
+  assert.equal(game.messages.at(-1), '[Kestrum] Recording done. Clips recorded: 1 of 2\n');
+
+  const old = new English('2.190.2');
+  old.load();
+  assert.deepEqual(old.warnings,
+    ['[Kestrum] This HLAE is too old: recording clips needs HLAE 2.191.0 or newer. Update HLAE.\n']);
 });

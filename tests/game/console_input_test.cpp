@@ -106,17 +106,17 @@ TEST(ConsoleCommands, StopsWithTheMessageOfEachFailure) {
     std::size_t keyBatchesSent;
   };
   const Case cases[] = {
-      {"no game window", [](ScriptedDesktop& d) { d.window = 0; }, 0, kStartTheGame, 0},
-      {"another game window", [](ScriptedDesktop&) {}, 8, kGameWindowChanged, 0},
-      {"focus never given", [](ScriptedDesktop& d) { d.focusAfterPolls = -1; }, 0, kNoFocusGiven, 0},
+      {"no game window", [](ScriptedDesktop& d) { d.window = 0; }, 0, "Запусти CS2, включи консоль разработчика и повтори.", 0},
+      {"another game window", [](ScriptedDesktop&) {}, 8, "Окно CS2 изменилось. Снова открой демку из её колонки.", 0},
+      {"focus never given", [](ScriptedDesktop& d) { d.focusAfterPolls = -1; }, 0, "Windows не перевела фокус в CS2. Команду можно скопировать.", 0},
       {"focus lost in the pause between the lines",
        [](ScriptedDesktop& d) {
          d.duringPause = [&d] {
            if (d.elapsed >= milliseconds(1000)) d.focused = false;
          };
        },
-       0, kFocusLost, 2},
-      {"system takes fewer events", [](ScriptedDesktop& d) { d.refuseFrom = 1; }, 0, kInputRefused, 2},
+       0, "CS2 потеряла фокус. Вернись в Kestrum и повтори команду.", 2},
+      {"system takes fewer events", [](ScriptedDesktop& d) { d.refuseFrom = 1; }, 0, "Windows не приняла ввод для CS2. Запусти обе программы с одинаковыми правами.", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,14 +163,16 @@ TEST(HlaeCommand, TypesTheRecordingStartLineOnlyWithHlae) {
   ScriptedDesktop without;
   auto refused = hlaeCommandOn(without, line);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message(), kRecordingNeedsHLAE);
+  EXPECT_EQ(refused.error().message(),
+            "Для записи клипов нужна HLAE: запусти CS2 через HLAE и повтори. Без неё можно выгрузить "
+            "отчёт для монтажёра.");
   EXPECT_TRUE(without.calls.empty());
 
   ScriptedDesktop none;
   none.window = 0;
   auto noGame = hlaeCommandOn(none, line);
   ASSERT_FALSE(noGame);
-  EXPECT_EQ(noGame.error().message(), kStartTheGame);
+  EXPECT_EQ(noGame.error().message(), "Запусти CS2, включи консоль разработчика и повтори.");
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <regex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "game/console_lines.h"
 #include "game/preview_script.h"
 #include "game/recording_script.h"
+#include "json/json.h"
 #include "temp_folder.h"
 
 namespace kestrum {
@@ -51,6 +55,13 @@ Moment moment() {
   return m;
 }
 
+// The refusals as the Russian program words them.
+constexpr std::string_view kOpenDemoFirst =
+    "Сначала нажми «Открыть демку» в её колонке и дождись загрузки в CS2.";
+constexpr std::string_view kPathUnsafe =
+    "Путь содержит символы, которые консоль CS2 воспринимает как команды.";
+constexpr std::string_view kNoPlayerToWatch = "Не удалось определить игрока для просмотра этого момента.";
+
 const std::string kBothLines =
     "demo_gototick 5000; demo_pause\nspec_mode 2; spec_player 3; hideconsole; demo_resume";
 
@@ -87,12 +98,15 @@ TEST_F(GameControlTest, OpensThenPlaysInTheSameWindow) {
                                     "\"C:/Demos/a.dem\"");
   EXPECT_EQ(game.calls[1].expected, 0x100u);
 
-  // The preview script is written byte for byte, owner-only, before typing.
-  EXPECT_EQ(readFile(scriptPath), previewScript());
+  // The preview script is written byte for byte, owner-only, before typing,
+  // its console lines in the language of the play.
+  EXPECT_EQ(readFile(scriptPath), previewScript(Language::Russian));
 #ifndef _WIN32
   EXPECT_EQ(std::filesystem::status(scriptPath).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 #endif
+  ASSERT_TRUE(control.playMoment(demoA(), moment(), Language::English).status);
+  EXPECT_EQ(readFile(scriptPath), previewScript(Language::English));
 }
 
 TEST_F(GameControlTest, PlayingNeedsTheDemoOpenedFirst) {
@@ -158,7 +172,8 @@ TEST_F(GameControlTest, RefusalsBeforeTheLockCarryNoCommand) {
     GameOutcome outcome;
     std::string_view message;
   } cases[] = {
-      {"open with a semicolon", control.openDemo(semicolon), kDemoPathUnsafe},
+      {"open with a semicolon", control.openDemo(semicolon),
+       "Путь к демке содержит символы, которые консоль CS2 воспринимает как команды."},
       {"play with a semicolon", control.playMoment(semicolon, moment()), kPathUnsafe},
       {"play with a quote", control.playMoment(quote, moment()), kPathUnsafe},
       {"no observer slot", control.playMoment(demoA(), noSlot), kNoPlayerToWatch},
@@ -203,7 +218,7 @@ TEST_F(GameControlTest, ASecondCommandWhileOneIsTypingIsRefused) {
     changed.wait(lock, [&] { return typing; });
   }
   const GameOutcome second = slow.playMoment(demoA(), moment());
-  EXPECT_EQ(messageOf(second), kGameBusy);
+  EXPECT_EQ(messageOf(second), "Предыдущая команда ещё отправляется в CS2.");
   EXPECT_EQ(second.command, std::nullopt);
   {
     std::lock_guard lock(mu);
@@ -216,20 +231,53 @@ TEST_F(GameControlTest, ASecondCommandWhileOneIsTypingIsRefused) {
 }
 
 // Each script is carried as its file with the shared camera check in place
-// of the line that names it.
-TEST(InGameScripts, CarryTheirFilesWithTheCameraCheckPutIn) {
+// of the line that names it, and written with the console lines of one
+// language, as a JSON object, in place of its lines mark.
+TEST(InGameScripts, CarryTheirFilesWithTheCameraCheckAndTheLinesPutIn) {
   const auto folder = std::filesystem::path(KESTRUM_SOURCE_DIR) / "src/game";
   const std::string camera = readFile(folder / "camera-check.js");
   ASSERT_FALSE(camera.empty());
-  const std::pair<std::string_view, std::string_view> scripts[] = {
-      {"moment-preview.js", previewScript()}, {"clip-recording.js", recordingScript()}};
-  for (const auto& [name, carried] : scripts) {
-    std::string file = readFile(folder / name);
-    const std::string line = "  // kestrum-include camera-check.js\n";
-    const size_t at = file.find(line);
-    ASSERT_NE(at, std::string::npos) << name;
-    file.replace(at, line.size(), camera);
-    EXPECT_EQ(carried, file) << name;
+  // Every line a script asks for by name.
+  std::set<std::string> asked;
+  const std::regex say(R"(say\('([A-Za-z]+)')");
+  for (const std::string name : {"camera-check.js", "moment-preview.js", "clip-recording.js"}) {
+    const std::string file = readFile(folder / name);
+    for (auto it = std::sregex_iterator(file.begin(), file.end(), say); it != std::sregex_iterator(); ++it) {
+      asked.insert((*it)[1]);
+    }
+  }
+  ASSERT_FALSE(asked.empty());
+  const struct {
+    Language language;
+    std::string_view pov;
+  } languages[] = {{Language::Russian, "POV %s · тик %s"}, {Language::English, "POV %s · tick %s"}};
+  for (const auto& [language, pov] : languages) {
+    const std::pair<std::string_view, std::string> scripts[] = {
+        {"moment-preview.js", previewScript(language)},
+        {"clip-recording.js", recordingScript(language)}};
+    for (const auto& [name, carried] : scripts) {
+      SCOPED_TRACE(std::string(name) + " in " + std::string(languageTag(language)));
+      std::string file = readFile(folder / name);
+      const std::string line = "  // kestrum-include camera-check.js\n";
+      const size_t at = file.find(line);
+      ASSERT_NE(at, std::string::npos);
+      file.replace(at, line.size(), camera);
+
+      const std::string head = "  const LINES = ";
+      const size_t start = carried.find(head);
+      ASSERT_NE(start, std::string::npos);
+      const size_t end = carried.find(";\n", start);
+      std::map<std::string, std::string> lines;
+      ASSERT_TRUE(json::decode(carried.substr(start + head.size(), end - start - head.size()), lines));
+      // Each line asked for is there, and none is there that no script asks for.
+      std::set<std::string> given;
+      for (const auto& [name, line] : lines) {
+        if (!line.empty()) given.insert(name);
+      }
+      EXPECT_EQ(given, asked);
+      EXPECT_EQ(lines["pov"], pov);
+      EXPECT_EQ(carried.substr(0, start) + "  // kestrum-lines" + carried.substr(end + 1), file);
+    }
   }
   EXPECT_EQ(kPreviewScriptName, "moment-preview.js");
   EXPECT_EQ(kRecordingScriptName, "clip-recording.js");

@@ -15,8 +15,8 @@ const STEAM_A = '76561198000000001';
 const STEAM_B = '76561198000000002';
 const DEMO_ARG = '"C:/Games/CS2/game/csgo/replays/Match One.dem"';
 
-function matchGame(version) {
-  const game = new Game(version);
+function matchGame(version, Simulation = Game) {
+  const game = new Simulation(version);
   game.addPlayer(2, 'alpha', STEAM_A);
   game.addPlayer(5, 'bravo', STEAM_B);
   game.addPlayer(7, 'Bot Ivan', '0');
@@ -320,4 +320,22 @@ test('refuses another demo and bad arguments with a warning and the console show
   closed.playing = false;
   closed.console(`kestrum_play 4000 ${STEAM_A} 2 ${DEMO_ARG}`);
   assert.deepEqual(closed.warnings, [open]);
+});
+
+test('speaks the language it was written in: the lines in English, values put in as they are', () => {
+  const English = simulatedHLAE(scriptText('moment-preview.js', 'en'), 'moment-preview.js');
+  const game = matchGame(undefined, English);
+  game.addPlayer(9, '%s', '76561198000000009');
+  game.console(`kestrum_play 4000 76561198000000009 9 ${DEMO_ARG}`);
+  game.run(1000);
+  assert.deepEqual(game.messages, ['[Kestrum] POV %s · tick 4000\n']);
+
+  const elsewhere = matchGame(undefined, English);
+  elsewhere.console(`kestrum_play 4000 ${STEAM_A} 2 "C:/Demos/other.dem"`);
+  assert.deepEqual(elsewhere.warnings, ['[Kestrum] Open this card\'s demo and wait for it to load.\n']);
+
+  const old = new English('2.190.2');
+  old.load();
+  assert.deepEqual(old.warnings,
+    ['[Kestrum] This HLAE is too old: the preview needs HLAE 2.191.0 or newer. Update HLAE.\n']);
 });

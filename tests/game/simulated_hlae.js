@@ -16,8 +16,7 @@
 // is not there.
 'use strict';
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const vm = require('node:vm');
 
 const FRAME_MS = 16;
@@ -332,17 +331,14 @@ class Game {
 }
 
 
-// A script as the program carries it: its shared parts put in where a
-// "// kestrum-include <file>" line stands, as the build does. With
-// KESTRUM_SCRIPTS set, the build's own assembled copy is read instead.
-function scriptText(name) {
-  if (process.env.KESTRUM_SCRIPTS) {
-    return fs.readFileSync(path.join(process.env.KESTRUM_SCRIPTS, name), 'utf8');
-  }
-  const folder = path.join(__dirname, '..', '..', 'src', 'game');
-  return fs.readFileSync(path.join(folder, name), 'utf8').replace(
-    /^ *\/\/ kestrum-include (.+)\n/gm,
-    (line, part) => fs.readFileSync(path.join(folder, part), 'utf8'));
+// A script as the program writes it for the game: its shared parts put in
+// and its console lines in `language` ('ru' or 'en'), printed by the
+// build's game_script_print, which KESTRUM_SCRIPT_PRINT names (ctest sets
+// it).
+function scriptText(name, language = 'ru') {
+  const print = process.env.KESTRUM_SCRIPT_PRINT;
+  assert.ok(print, 'KESTRUM_SCRIPT_PRINT must name the built game_script_print');
+  return execFileSync(print, [name, language], { encoding: 'utf8' });
 }
 
 // The simulation with `source` as the script load() runs.

@@ -108,6 +108,14 @@ TEST(EditorReport, MatchesTheHandWrittenReportByteForByte) {
   EXPECT_EQ(editorReport(fixtureSession()), expected);
 }
 
+// The same report in English: its words, and numbers with a point.
+TEST(EditorReport, InEnglishMatchesItsHandWrittenReportByteForByte) {
+  const std::string expected = readFile(std::filesystem::path(KESTRUM_SOURCE_DIR) /
+                                        "tests/report/expected/session-0007.en.txt");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(editorReport(fixtureSession(), Language::English), expected);
+}
+
 TEST(EditorReport, EveryLineEndsWithCarriageReturnAndLineFeed) {
   const std::string report = editorReport(fixtureSession());
   ASSERT_TRUE(report.starts_with("\xEF\xBB\xBF" "CS2 Kestrum\r\n"));

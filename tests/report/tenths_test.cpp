@@ -30,6 +30,7 @@ TEST(Tenths, RoundsAsThePageDoes) {
       {std::numeric_limits<double>::quiet_NaN(), "0,0"},
   };
   for (const auto& c : cases) EXPECT_EQ(tenths(c.value), c.text) << c.value;
+  EXPECT_EQ(tenths(6.25, '.'), "6.3");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "game/console_input.h"
 #include "gate_call.h"
 #include "library/sources.h"
 #include "service/app.h"
@@ -71,7 +70,7 @@ class ClipRoutesTest : public ::testing::Test {
         },
         [this](const std::string& line) -> Result<WindowHandle> {
           std::lock_guard lock(mu);
-          if (!hlae) return fail(std::string(kRecordingNeedsHLAE));
+          if (!hlae) return fail(Message::RecordingNeedsHlae);
           typed.push_back(line);
           if (whileTyped) whileTyped();
           return WindowHandle{0x42};
@@ -119,6 +118,19 @@ class ClipRoutesTest : public ::testing::Test {
 
   Answer post(const std::string& path, const std::string& body) {
     return testing::postToGate(app(), path, body);
+  }
+
+  // As post, with the page's language in X-Kestrum-Language.
+  Answer postIn(Language language, const std::string& path, const std::string& body) {
+    GateRequest request;
+    request.method = "POST";
+    request.path = path;
+    request.host = app().host;
+    request.key = app().key;
+    request.language = language;
+    request.body = body;
+    const GateAnswer answer = app().handle(request);
+    return {answer.status, answer.body};
   }
 
   std::string folderJSON(const fs::path& folder) {
@@ -380,6 +392,46 @@ TEST_F(ClipRoutesTest, ADemoThatNeverRecordsIsNamedAsNotOpened) {
   EXPECT_NE(done.find(R"("recorded":2)"), std::string::npos) << done;
   EXPECT_NE(done.find(R"({"number":1,"demo":"final.dem","round":2,"player":"alpha","reason":"демку не удалось открыть"})"),
             std::string::npos) << done;
+}
+
+TEST_F(ClipRoutesTest, SpeaksTheLanguageOfEachRequest) {
+  const std::string body = R"({"session":")" + session + R"(","format":"tga","folder":)" +
+                           folderJSON(clips.path());
+  // Refusals in the language of the request.
+  const struct {
+    Language language;
+    std::string_view badOptions, noRecording;
+  } refusals[] = {
+      {Language::Russian,
+       "Частота кадров — 30, 60 или 120, формат — видео или кадры TGA, секунды — от 0 до 60.",
+       "Сначала запиши клипы."},
+      {Language::English, "Frame rate: 30, 60 or 120; format: video or TGA frames; seconds: 0 to 60.",
+       "Record some clips first."},
+  };
+  for (const auto& row : refusals) {
+    EXPECT_EQ(postIn(row.language, "/api/clips-start", body + R"(,"fps":25})").second,
+              "{\"error\":\"" + std::string(row.badOptions) + "\"}\n");
+    EXPECT_EQ(postIn(row.language, "/api/clips-open-folder", "{}").second,
+              "{\"error\":\"" + std::string(row.noRecording) + "\"}\n");
+  }
+
+  // A recording started in English: the script's console lines and the
+  // clips' text files are English.
+  ASSERT_EQ(postIn(Language::English, "/api/clips-start", body + "}").first, 200);
+  EXPECT_NE(readFile(data / "clip-recording.js").find(R"("clipOf":"Clip %s of %s")"), std::string::npos);
+  record(std::string(kFirst), "frames", "00000.tga");
+  waitFor(R"("recorded":1)");
+  record(std::string(kThird), "frames", "00000.tga");
+  waitFor(R"("running":false)");
+  EXPECT_NE(readFile(clips / (std::string(kFirst) + ".txt")).find("Round 2 · alpha (CT) · 2K"),
+            std::string::npos);
+
+  // A reason is kept in every language and read in the reader's.
+  const std::string failed = R"("failed":[{"number":2,"demo":"match.dem","round":3,"player":"alpha","reason":)";
+  EXPECT_NE(postIn(Language::English, "/api/clips-progress", "{}").second.find(
+                failed + R"("couldn't verify the camera"}])"),
+            std::string::npos);
+  EXPECT_NE(progress().second.find(failed + R"("камеру не удалось проверить"}])"), std::string::npos);
 }
 
 }  // namespace

@@ -220,6 +220,23 @@ TEST_F(ExportRouteTest, SavesThroughTheSaveDialogInWindowMode) {
   EXPECT_EQ(exportNow(), (Answer{200, "{\"path\":\"\"}\n"}));
 }
 
+TEST_F(ExportRouteTest, AnEnglishRequestGetsTheEnglishDialogAndReport) {
+  star();
+  const fs::path target = data / "report.txt";
+  answerDialogWith(target.string());
+  GateRequest request;
+  request.method = "POST";
+  request.path = "/api/export";
+  request.host = app().host;
+  request.key = app().key;
+  request.language = Language::English;
+  request.body = R"({"session":")" + session + R"("})";
+  EXPECT_EQ(app().handle(request).status, 200);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Export for the editor", "CS2-moments-0001.txt"}));
+  EXPECT_EQ(readFile(target), editorReport(*app().store->get(session), Language::English));
+  EXPECT_TRUE(readFile(target).starts_with("\xEF\xBB\xBF" "CS2 Kestrum\r\nSession 0001 · moments: 1\r\n"));
+}
+
 TEST_F(ExportRouteTest, HandsTheTextToTheBrowser) {
   star();
   app().browserMode = true;
