@@ -80,7 +80,12 @@ async function catalogPace() {
     const session = (await call("session", { id: "" })).session.id;
     const listed = await call("folder", { session, folder, remember: false });
     const start = performance.now();
-    await Promise.all(listed.sources.map((source) => call("analyze", { session, demo: source.id })));
+    // The bulk form, 16 demos a request: one request a demo would open more
+    // connections at once than the server keeps (64), and it closes the rest.
+    const ids = listed.sources.map((source) => source.id);
+    const batches = [];
+    for (let i = 0; i < ids.length; i += 16) batches.push(ids.slice(i, i + 16));
+    await Promise.all(batches.map((demos) => call("analyze", { session, demos })));
     return (performance.now() - start) / 1000;
   } finally {
     program.stop();
