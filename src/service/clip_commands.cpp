@@ -160,7 +160,7 @@ ApiResult clipProgressAnswer(App& app) {
 
 ApiResult startClipRecording(App& app, const Session& session, const action& request) {
   if (!session.Favorites || session.Favorites->empty()) {
-    return commandFailed(std::string(kNothingStarred));
+    return commandFailed(Message::NothingStarred);
   }
   auto options = optionsOf(request);
   if (!options) return commandFailed(options.error());
@@ -211,8 +211,8 @@ ApiResult openClipFolder(App& app) {
 ApiResult pickClipFolder(App& app) {
   if (app.browserMode) return commandFailed(std::string(kPickClipFolderInBrowser));
   std::unique_lock dialog(app.picker, std::try_to_lock);
-  if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
-  auto chosen = app.shell.chooseFolder(app.store->list().ClipFolder);
+  if (!dialog.owns_lock()) return commandFailed(Message::DialogOpen);
+  auto chosen = app.shell.chooseFolder(app.store->list().ClipFolder, Language::Russian);
   ApiResult result;
   result.answer.set("folder", chosen ? *chosen : std::string());
   return withErrorOf(result, chosen);

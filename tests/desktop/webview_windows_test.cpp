@@ -230,6 +230,7 @@ TEST(WebViewOnWindows, WithoutARuntimeTheErrorBoxOffersTheBrowserInstead) {
     TempFolder folder;
     NotedBrowser browser;
     std::wstring line = windowsCommandLine(KESTRUM_PROGRAM, {"-data", folder.string()});
+    testing::russianForChildren();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

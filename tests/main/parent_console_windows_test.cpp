@@ -16,6 +16,7 @@
 #include "base/version.h"
 #include "platform/command_line_windows.h"
 #include "platform/wide_text_windows.h"
+#include "run_program.h"
 #include "started_program_windows.h"
 #include "temp_folder.h"
 
@@ -106,6 +107,7 @@ int runFromConsole(const std::vector<std::string>& args, const TempFolder& folde
   startup.hStdOutput = out;
   startup.hStdError = err;
   std::wstring line = windowsCommandLine(KESTRUM_PROGRAM, args);
+  testing::russianForChildren();
   PROCESS_INFORMATION process{};
   const bool started =
       CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, kAsWindowsStartsIt, nullptr, nullptr, &startup, &process);
