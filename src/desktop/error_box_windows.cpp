@@ -2,6 +2,7 @@
 
 #include "desktop/error_box.h"
 #include "platform/wide_text_windows.h"
+#include "text/text.h"
 
 namespace kestrum {
 

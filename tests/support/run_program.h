@@ -15,17 +15,14 @@ struct ProgramRun {
   std::string failure;  // set when the child could not be run or timed out
 };
 
-// Runs `program` with `args` (UTF-8) and waits up to 60 seconds, with the
-// system's language Russian (see russianForChildren).
+// Runs `program` with `args` (UTF-8) and waits up to 60 seconds. What the
+// program shows before a page exists follows the system's language: on
+// Linux the child is given a Russian one (LC_ALL, which the program reads
+// by name; the machine need not have the locale), so that the tests read
+// the texts Russian users have always read. On Windows the child has this
+// process's UI language: Wine fixes it from the Linux environment the test
+// itself was started in, and a child's own Windows environment changes it
+// not.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args);
-
-// Makes the programs this process starts from now on find a Russian system:
-// what they show before a page exists follows the system's language, and
-// the tests read the texts Russian users have always read. LC_ALL names a
-// locale the machine need not have: on Linux the program reads the name
-// itself, and Wine takes the user's UI language from LC_ALL when the C
-// library knows no such locale. Not for a child that opens GTK, which warns
-// on standard error about a locale it cannot load.
-void russianForChildren();
 
 }  // namespace kestrum::testing

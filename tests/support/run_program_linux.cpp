@@ -24,8 +24,6 @@ std::string slurp(const std::filesystem::path& p) {
 
 }  // namespace
 
-void russianForChildren() { setenv("LC_ALL", "ru_RU.UTF-8", 1); }
-
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args) {
   ProgramRun run;
   std::string dirTemplate = std::filesystem::temp_directory_path() / "kestrum-run-XXXXXX";
@@ -50,7 +48,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     // program would also show a dialog and wait for a click.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    russianForChildren();
+    setenv("LC_ALL", "ru_RU.UTF-8", 1);
     execv(program.c_str(), argv.data());
     _exit(127);
   }

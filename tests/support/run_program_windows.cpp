@@ -66,8 +66,6 @@ HWND visibleWindowOf(DWORD pid, const wchar_t* className) {
   return search.found;
 }
 
-void russianForChildren() { SetEnvironmentVariableW(L"LC_ALL", L"ru_RU.UTF-8"); }
-
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args) {
   ProgramRun run;
   std::error_code ec;
@@ -78,7 +76,6 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   HANDLE out = inheritableFile(outPath), err = inheritableFile(errPath);
 
   std::wstring commandLine = windowsCommandLine(program, args);
-  russianForChildren();
 
   STARTUPINFOW si{};
   si.cb = sizeof si;
