@@ -6,13 +6,6 @@
 #include "analysis/match_tracker.h"
 
 namespace kestrum {
-namespace {
-
-constexpr const char* kNoFinishedRounds = "В записи не найдено законченных раундов матча.";
-constexpr const char* kParseFailed = "Не удалось разобрать запись: ";
-
-}  // namespace
-
 Result<Demo> analyzeWith(const Source& source, const ParseFn& parse, const std::atomic<bool>* stop) {
   MatchTracker tracker(source);
   const dem::Settings settings{.stop = stop};
@@ -21,13 +14,13 @@ Result<Demo> analyzeWith(const Source& source, const ParseFn& parse, const std::
   try {
     KESTRUM_TRY(parse(source.Path, settings, [&](dem::Parser& p) { tracker.attach(p); }));
   } catch (const std::exception& e) {
-    return fail(std::string(kParseFailed) + e.what());
+    return fail(Text(Message::ParseFailed).with(e.what()));
   } catch (...) {
-    return fail(std::string(kParseFailed) + "unknown failure");
+    return fail(Text(Message::ParseFailed).with("unknown failure"));
   }
 
   Demo& demo = tracker.demo();
-  if (demo.Rounds == 0) return fail(kNoFinishedRounds);
+  if (demo.Rounds == 0) return fail(Message::NoFinishedRounds);
   finishDemo(demo, tracker.teamNames());
   return std::move(demo);
 }

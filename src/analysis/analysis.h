@@ -17,8 +17,9 @@ namespace kestrum {
 
 // Errors, besides the parser's own ("failed to open file: ...", "failed to
 // parse demo: ..."), which pass unchanged:
-//   "В записи не найдено законченных раундов матча." — no counted round end;
-//   "Не удалось разобрать запись: <text>" — a failure raised during the parse.
+//   Message::NoFinishedRounds — no counted round end;
+//   Message::ParseFailed with the failure's text — a failure raised during
+//   the parse.
 // The ID and Name of `source` go into the Demo as given; its Path is the
 // file to read. `stop`, when given, ends the parse early once it holds true
 // (dem::Settings::stop): the analysis then fails with the parser's error.

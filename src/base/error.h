@@ -24,6 +24,7 @@ class Error {
   explicit Error(Text message) : message_(std::move(message)) {}
   // A system failure: the message is `message`, the code stays testable.
   Error(std::string_view message, std::error_code code) : message_(message), code_(code) {}
+  Error(Text message, std::error_code code) : message_(std::move(message)), code_(code) {}
 
   // The message in Russian, the program's first language: what logs and
   // tests read. Answers to a reader use message(language).

@@ -23,8 +23,8 @@ bool RequestContext::done() const {
 }
 
 Error RequestContext::error() const {
-  if (cancelled_->load()) return Error(kCancelledMessage);
-  return Error(kTimeLimitMessage);
+  if (cancelled_->load()) return Error(Message::RequestCancelled);
+  return Error(Message::TimeLimitReached);
 }
 
 }  // namespace kestrum

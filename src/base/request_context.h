@@ -32,7 +32,7 @@ class RequestContext {
 
   // True once cancelled or past the time limit.
   bool done() const;
-  // Why the context ended: kTimeLimitMessage or kCancelledMessage.
+  // Why the context ended: Message::TimeLimitReached or Message::RequestCancelled.
   Error error() const;
   std::optional<Clock::time_point> deadline() const { return deadline_; }
 
@@ -41,8 +41,5 @@ class RequestContext {
   std::function<bool()> gone_;
   std::optional<Clock::time_point> deadline_;
 };
-
-inline constexpr const char* kTimeLimitMessage = "время ожидания истекло";
-inline constexpr const char* kCancelledMessage = "запрос отменён";
 
 }  // namespace kestrum

@@ -5,14 +5,13 @@
 #include <array>
 #include <utility>
 
-#include "base/message_format.h"
 #include "base/path_rules.h"
 
 namespace kestrum {
 namespace {
 
 Error demoNotChecked(const std::string& name, Error cause) {
-  return Error::wrap(formatMessage(kCleanupDemoNotChecked, name), std::move(cause));
+  return Error::wrap(Text(Message::CleanupDemoNotChecked).with(name), std::move(cause));
 }
 
 // Whether the current folder and list are the ones the plan was made from.
@@ -34,7 +33,7 @@ bool unchangedSince(const cleanupPlan& earlier, const std::string& folder, const
 
 Result<std::vector<FileFacts>> cleanupFiles(const CleanupFolder& folder) {
   auto entries = folder.entries();
-  if (!entries) return fail(Error::wrap(kCleanupFolderNotRead, std::move(entries).error()));
+  if (!entries) return fail(Error::wrap(Message::CleanupFolderNotRead, std::move(entries).error()));
   std::vector<FileFacts> demos;
   for (const FolderEntry& entry : *entries) {
     if (entry.kind != FileKind::regular || !hasDemoExtension(entry.name)) continue;
@@ -60,14 +59,14 @@ Result<CleanupAnswer> demoCleanup::run(const std::string& folder, bool confirm,
                                        const std::string& token) {
   std::lock_guard lock(mu);
   if (confirm && (token.empty() || token != plan.token)) {
-    return fail(std::string(kCleanupTokenMissing));
+    return fail(Message::CleanupTokenMissing);
   }
   // A token serves once: from here on no plan is pending unless a new plan
   // is stored, whatever happens.
   const cleanupPlan earlier = std::exchange(plan, cleanupPlan{});
 
   auto opened = CleanupFolder::open(folder);
-  if (!opened) return fail(Error::wrap(kCleanupFolderNotOpened, std::move(opened).error()));
+  if (!opened) return fail(Error::wrap(Message::CleanupFolderNotOpened, std::move(opened).error()));
   const CleanupFolder& handle = *opened;
   KESTRUM_TRY_ASSIGN(const FileFacts info, handle.facts("."));
   KESTRUM_TRY_ASSIGN(std::vector<FileFacts> files, cleanupFiles(handle));
@@ -75,7 +74,7 @@ Result<CleanupAnswer> demoCleanup::run(const std::string& folder, bool confirm,
   CleanupAnswer answer;
   if (confirm) {
     if (!unchangedSince(earlier, folder, info, files)) {
-      return fail(std::string(kCleanupListChanged));
+      return fail(Message::CleanupListChanged);
     }
     answer.confirmation = true;
     for (const FileFacts& file : files) {

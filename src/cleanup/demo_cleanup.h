@@ -20,13 +20,11 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kCleanupTokenMissing =
-    "Открой окно очистки и подтверди список демок.";
-inline constexpr std::string_view kCleanupFolderNotOpened = "Не удалось открыть папку CS2: %w";
-inline constexpr std::string_view kCleanupFolderNotRead = "Не удалось прочитать папку CS2: %w";
-inline constexpr std::string_view kCleanupDemoNotChecked = "Не удалось проверить демку %s: %w";
-inline constexpr std::string_view kCleanupListChanged =
-    "Список демок изменился. Открой окно очистки заново и проверь новый список.";
+// Errors, besides the folder's own: Message::CleanupTokenMissing (no plan
+// pending, or another token), Message::CleanupFolderNotOpened,
+// Message::CleanupFolderNotRead, Message::CleanupDemoNotChecked (with the
+// demo's name) and Message::CleanupListChanged (the folder or a listed demo
+// changed since the plan).
 
 // The pending plan, in memory only. An empty token means none is pending.
 struct cleanupPlan {
@@ -49,7 +47,8 @@ struct CleanupAnswer {
 
 // The regular files directly in the folder whose extension is ".dem" in any
 // letter case, by name in ascending byte order, each with facts queried
-// again by name. Errors: kCleanupFolderNotRead, kCleanupDemoNotChecked.
+// again by name. Errors: Message::CleanupFolderNotRead,
+// Message::CleanupDemoNotChecked.
 Result<std::vector<FileFacts>> cleanupFiles(const CleanupFolder& folder);
 
 // 26 characters of the RFC 4648 base32 alphabet, each from the low 5 bits of

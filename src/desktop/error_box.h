@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "text/language.h"
+
 namespace kestrum {
 
 // Shows `message` (UTF-8) and returns once the user has seen it. On Windows a
@@ -13,8 +15,8 @@ void showError(const std::string& message);
 
 // Shows `message` for a window that could not be opened, with the choice to
 // open the page in the default browser instead; true when the user took it.
-// On Windows a message box with Yes and No and the question below the
-// message; on Linux only showError, and false.
-bool offerBrowserInstead(const std::string& message);
+// On Windows a message box with Yes and No and the question, in `language`
+// as the message is, below the message; on Linux only showError, and false.
+bool offerBrowserInstead(const std::string& message, Language language);
 
 }  // namespace kestrum

@@ -30,7 +30,7 @@ void showError(const std::string& message) {
 
 // The Linux window fails only without a usable graphical session, where a
 // browser would not open either; the message already names -serve.
-bool offerBrowserInstead(const std::string& message) {
+bool offerBrowserInstead(const std::string& message, Language) {
   showError(message);
   return false;
 }

@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "desktop/error_box.h"
-#include "desktop/window_messages.h"
 #include "platform/wide_text_windows.h"
+#include "text/text.h"
 
 namespace kestrum {
 
@@ -11,8 +11,8 @@ void showError(const std::string& message) {
   MessageBoxW(nullptr, wideFromUtf8(message).c_str(), L"CS2 Kestrum", MB_OK | MB_ICONERROR);
 }
 
-bool offerBrowserInstead(const std::string& message) {
-  const std::string text = message + "\n\n" + std::string(kOfferBrowser);
+bool offerBrowserInstead(const std::string& message, Language language) {
+  const std::string text = message + "\n\n" + Text(Message::OfferBrowser).in(language);
   return MessageBoxW(nullptr, wideFromUtf8(text).c_str(), L"CS2 Kestrum", MB_YESNO | MB_ICONERROR) == IDYES;
 }
 

@@ -45,21 +45,21 @@ Choice runChooser(GtkWidget* dialog, std::string& chosen) {
 
 bool open() { return gtk_init_check(nullptr, nullptr); }
 
-Choice chooseFolder(const std::string& title, const std::string& startFolder, std::string& chosen) {
+Choice chooseFolder(const ChooserWords& words, const std::string& startFolder, std::string& chosen) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Отмена", GTK_RESPONSE_CANCEL,
-      "Выбрать", GTK_RESPONSE_ACCEPT, nullptr);
+      words.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, words.cancel.c_str(),
+      GTK_RESPONSE_CANCEL, words.accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   if (!startFolder.empty()) {
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), startFolder.c_str());
   }
   return runChooser(dialog, chosen);
 }
 
-Choice chooseSaveFile(const std::string& title, const std::string& suggestedName,
+Choice chooseSaveFile(const ChooserWords& words, const std::string& suggestedName,
                       const std::string& typeName, const std::string& extension, std::string& chosen) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "Отмена", GTK_RESPONSE_CANCEL,
-      "Сохранить", GTK_RESPONSE_ACCEPT, nullptr);
+      words.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, words.cancel.c_str(),
+      GTK_RESPONSE_CANCEL, words.accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggestedName.c_str());
   if (!extension.empty()) {

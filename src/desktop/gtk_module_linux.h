@@ -29,7 +29,16 @@ struct WindowHooks {
 // How a file chooser ended.
 enum class Choice { accepted, cancelled };
 
-inline constexpr int kInterface = 1;
+// What a file chooser says: its title and its two buttons, in the language
+// of the page that opened it. The module is built without the program's
+// message catalogs, so the program hands it the words.
+struct ChooserWords {
+  std::string title;
+  std::string cancel;
+  std::string accept;
+};
+
+inline constexpr int kInterface = 2;
 
 struct Module {
   int interface;  // kInterface of the module's build
@@ -38,9 +47,9 @@ struct Module {
   // Shows the window on the page and runs its loop until it closes.
   void (*runWindow)(const std::string& pageAddress, const std::string& profileFolder,
                     const WindowHooks& hooks);
-  Choice (*chooseFolder)(const std::string& title, const std::string& startFolder,
+  Choice (*chooseFolder)(const ChooserWords& words, const std::string& startFolder,
                          std::string& chosen);
-  Choice (*chooseSaveFile)(const std::string& title, const std::string& suggestedName,
+  Choice (*chooseSaveFile)(const ChooserWords& words, const std::string& suggestedName,
                            const std::string& typeName, const std::string& extension,
                            std::string& chosen);
   // A modal error box titled like the window.

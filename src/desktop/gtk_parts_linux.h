@@ -10,8 +10,8 @@ namespace kestrum::gtk {
 bool open();
 void runWindow(const std::string& pageAddress, const std::string& profileFolder,
                const WindowHooks& hooks);
-Choice chooseFolder(const std::string& title, const std::string& startFolder, std::string& chosen);
-Choice chooseSaveFile(const std::string& title, const std::string& suggestedName,
+Choice chooseFolder(const ChooserWords& words, const std::string& startFolder, std::string& chosen);
+Choice chooseSaveFile(const ChooserWords& words, const std::string& suggestedName,
                       const std::string& typeName, const std::string& extension, std::string& chosen);
 void showErrorBox(const std::string& message);
 

@@ -21,14 +21,14 @@ class InstanceLock {
   // The lock file's name in the data folder.
   static constexpr char kFileName[] = "cs2-kestrum.lock";
 
-  // Takes the lock of `dataFolder`, which must exist: "CS2 Kestrum уже
-  // открыт." while another process, or another lock in this one, holds it;
+  // Takes the lock of `dataFolder`, which must exist: Message::AlreadyOpen
+  // while another process, or another lock in this one, holds it;
   // the system's error when the file cannot be opened, or when it is not a
   // plain file of this user's own (never a link, nor a name someone else
   // made).
   static Result<std::unique_ptr<InstanceLock>> forDataFolder(const std::string& dataFolder);
 
-  // The window's named mutex on Windows: "CS2 Kestrum уже открыт." while
+  // The window's named mutex on Windows: Message::AlreadyOpen while
   // another process in this Windows session holds it, the system's error
   // when it cannot be made. Nothing to take on Linux.
   static Result<std::unique_ptr<InstanceLock>> forWindow();

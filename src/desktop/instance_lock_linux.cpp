@@ -28,7 +28,7 @@ Result<std::unique_ptr<InstanceLock>> InstanceLock::forDataFolder(const std::str
     return fail(Error::system("open", path, std::make_error_code(std::errc::permission_denied)));
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return fail(std::string(kAlreadyOpen));
+    if (errno == EWOULDBLOCK) return fail(Message::AlreadyOpen);
     return fail(Error::system("lock", path, std::error_code(errno, std::generic_category())));
   }
   return lock;

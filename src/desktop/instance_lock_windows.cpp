@@ -29,7 +29,7 @@ Result<std::unique_ptr<InstanceLock>> InstanceLock::forWindow() {
     return fail(Error::system("CreateMutexW", "Local\\CS2Kestrum", windowsErrorCode(created)));
   }
   lock->mutex_ = reinterpret_cast<intptr_t>(mutex);
-  if (created == ERROR_ALREADY_EXISTS) return fail(std::string(kAlreadyOpen));
+  if (created == ERROR_ALREADY_EXISTS) return fail(Message::AlreadyOpen);
   return lock;
 }
 
@@ -57,7 +57,7 @@ Result<std::unique_ptr<InstanceLock>> InstanceLock::forDataFolder(const std::str
   OVERLAPPED at{};
   if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     const DWORD error = GetLastError();
-    if (error == ERROR_LOCK_VIOLATION) return fail(std::string(kAlreadyOpen));
+    if (error == ERROR_LOCK_VIOLATION) return fail(Message::AlreadyOpen);
     return fail(Error::system("lock", utf8FromWide(path.wstring()), windowsErrorCode(error)));
   }
   return lock;

@@ -51,7 +51,8 @@ Result<std::string> showAndAnswer(IFileDialog* dialog) {
 
 }  // namespace
 
-Result<std::string> showFolderChooser(const std::string& title, const std::string& startFolder) {
+// The dialogs' buttons are the system's own, in the user's Windows language.
+Result<std::string> showFolderChooser(const std::string& title, const std::string& startFolder, Language) {
   ComPointer<IFileOpenDialog> dialog;
   if (HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                     dialog.outVoid());
@@ -74,7 +75,7 @@ Result<std::string> showFolderChooser(const std::string& title, const std::strin
 }
 
 Result<std::string> showSaveDialog(const std::string& title, const std::string& suggestedName,
-                                   const std::string& typeName, const std::string& extension) {
+                                   const std::string& typeName, const std::string& extension, Language) {
   ComPointer<IFileSaveDialog> dialog;
   if (HRESULT hr = CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
                                     dialog.outVoid());

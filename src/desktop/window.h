@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "text/language.h"
 
 namespace kestrum {
 
@@ -28,14 +29,17 @@ Error dialogCancelled();
 // dialog answers an empty path and no error.
 Result<std::string> nativeDialog(const DialogOperation& operation);
 
-// The folder chooser, titled "Папка с демками CS2", starting in startFolder
-// when it is not empty. An empty path when cancelled.
-Result<std::string> chooseFolder(const std::string& startFolder);
+// The folder chooser, titled Message::DemoFolderChooserTitle, starting in
+// startFolder when it is not empty; its title and the buttons the program
+// labels itself are in `language`. An empty path when cancelled.
+Result<std::string> chooseFolder(const std::string& startFolder, Language language);
 
 // The save dialog: title, suggested file name, the file type's description
-// and extension (without the dot). An empty path when cancelled.
+// and extension (without the dot); the buttons the program labels itself
+// are in `language`. An empty path when cancelled.
 Result<std::string> chooseSaveFile(const std::string& title, const std::string& suggestedName,
-                                   const std::string& typeName, const std::string& extension);
+                                   const std::string& typeName, const std::string& extension,
+                                   Language language);
 
 // Asks the window to close from any thread; does not wait. Nothing happens
 // without a window.
@@ -44,7 +48,7 @@ void requestWindowClose();
 // The failure launchWindow returns when the window itself cannot be opened
 // (on Windows: no WebView2 runtime that answers in time), so that the page
 // may be shown in a browser instead. `message` is the error box's text.
-Error windowUnavailable(std::string message);
+Error windowUnavailable(Text message);
 bool isWindowUnavailable(const Error& error);
 
 // Opens `address` in the user's default browser through the system's shell;

@@ -30,7 +30,7 @@ Bridge& bridge() {
 
 // The one-slot queue between a request thread and the window's thread. When
 // the operation is dropped unrun (the window closed first), the last copy of
-// the posted closure goes away and answers kNoWindow, so nobody waits forever.
+// the posted closure goes away and answers Message::NoWindow, so nobody waits forever.
 class AnswerSlot {
  public:
   void put(Result<std::string> answer) {
@@ -54,7 +54,7 @@ class AnswerSlot {
 class AnswerOnDrop {
  public:
   explicit AnswerOnDrop(std::shared_ptr<AnswerSlot> slot) : slot_(std::move(slot)) {}
-  ~AnswerOnDrop() { slot_->put(fail(std::string(kNoWindow))); }
+  ~AnswerOnDrop() { slot_->put(fail(Message::NoWindow)); }
   AnswerOnDrop(const AnswerOnDrop&) = delete;
   AnswerOnDrop& operator=(const AnswerOnDrop&) = delete;
 
@@ -122,7 +122,7 @@ const WindowCategory windowCategory;
 
 }  // namespace
 
-Error windowUnavailable(std::string message) {
+Error windowUnavailable(Text message) {
   return Error(std::move(message), std::error_code(1, windowCategory));
 }
 
@@ -136,7 +136,7 @@ Result<std::string> nativeDialog(const DialogOperation& operation) {
   auto slot = std::make_shared<AnswerSlot>();
   auto guard = std::make_shared<AnswerOnDrop>(slot);
   if (!postToWindow([operation, slot, guard] { slot->put(operation()); })) {
-    return fail(std::string(kNoWindow));
+    return fail(Message::NoWindow);
   }
   guard.reset();
   Result<std::string> answer = slot->take();
@@ -144,13 +144,15 @@ Result<std::string> nativeDialog(const DialogOperation& operation) {
   return answer;
 }
 
-Result<std::string> chooseFolder(const std::string& startFolder) {
-  return nativeDialog([startFolder] { return showFolderChooser("Папка с демками CS2", startFolder); });
+Result<std::string> chooseFolder(const std::string& startFolder, Language language) {
+  const std::string title = Text(Message::DemoFolderChooserTitle).in(language);
+  return nativeDialog([=] { return showFolderChooser(title, startFolder, language); });
 }
 
 Result<std::string> chooseSaveFile(const std::string& title, const std::string& suggestedName,
-                                   const std::string& typeName, const std::string& extension) {
-  return nativeDialog([=] { return showSaveDialog(title, suggestedName, typeName, extension); });
+                                   const std::string& typeName, const std::string& extension,
+                                   Language language) {
+  return nativeDialog([=] { return showSaveDialog(title, suggestedName, typeName, extension, language); });
 }
 
 void requestWindowClose() {

@@ -9,12 +9,9 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "text/language.h"
 
 namespace kestrum {
-
-// Answered by nativeDialog while no window is open, and to a dialog still
-// waiting when the window closes.
-inline constexpr std::string_view kNoWindow = "Окно программы закрыто.";
 
 // The window's side, all on the window's thread. `wake` is called from any
 // thread after an operation was queued and must make the window's thread call
@@ -22,7 +19,7 @@ inline constexpr std::string_view kNoWindow = "Окно программы за�
 // `close` ends the window's loop.
 void openWindowBridge(std::function<void()> wake, std::function<void()> close);
 // Drops the operations still queued: a nativeDialog waiting for one answers
-// kNoWindow.
+// Message::NoWindow.
 void closeWindowBridge();
 // Runs the queued operations in the order posted. A dialog's own message
 // loop may call this again while an operation runs; the inner call returns
@@ -34,9 +31,12 @@ void runPostedOperations();
 bool postToWindow(std::function<void()> operation);
 
 // The platform's dialogs, each run on the window's thread with no owner
-// window: the chosen path, or dialogCancelled().
-Result<std::string> showFolderChooser(const std::string& title, const std::string& startFolder);
+// window: the chosen path, or dialogCancelled(). Buttons the program labels
+// itself are in `language`.
+Result<std::string> showFolderChooser(const std::string& title, const std::string& startFolder,
+                                      Language language);
 Result<std::string> showSaveDialog(const std::string& title, const std::string& suggestedName,
-                                   const std::string& typeName, const std::string& extension);
+                                   const std::string& typeName, const std::string& extension,
+                                   Language language);
 
 }  // namespace kestrum

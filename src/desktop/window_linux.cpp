@@ -24,7 +24,7 @@ constexpr char kProfileFolder[] = "WebKitGTK";
 Status launchWindow(const std::string& pageAddress, const std::string& dataDir,
                     const std::function<void()>& shown) {
   KESTRUM_TRY_ASSIGN(const gtk::Module* module, gtkModule());
-  if (!module->open()) return fail(std::string(kNoDisplay));
+  if (!module->open()) return fail(Message::NoDisplay);
 
   const gtk::WindowHooks hooks{
       .opened = openWindowBridge,

@@ -5,15 +5,11 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kAlreadyOpen = "CS2 Kestrum уже открыт.";
-inline constexpr std::string_view kNoWebView =
-    "Не удалось открыть окно. Установи Microsoft Edge WebView2 Runtime и запусти программу снова.";
-// Asked below kNoWebView: Yes serves the page as the browser mode does and
-// opens it in the default browser.
-inline constexpr std::string_view kOfferBrowser = "Открыть CS2 Kestrum в браузере по умолчанию?";
-// Linux: no display to open the window on, or the web view failed.
-inline constexpr std::string_view kNoDisplay =
-    "Не удалось открыть окно: нет графического сеанса. Запусти программу с ключом -serve.";
+// Its texts are in the message catalogs: Message::AlreadyOpen, the
+// WebView2 runtime missing (Message::NoWebView) with the offer of the
+// browser below it (Message::OfferBrowser: Yes serves the page as the
+// browser mode does and opens it in the default browser), and on Linux no
+// display or no web view (Message::NoDisplay).
 
 inline constexpr char kWindowTitle[] = "CS2 Kestrum";
 inline constexpr int kInitialWidth = 1440;

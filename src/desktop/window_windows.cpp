@@ -230,7 +230,7 @@ Status runWindow(const std::string& pageAddress, const std::string& dataDir,
     PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     UnregisterClassW(kWindowClass, instance);
     if (closedByUser) return {};
-    return fail(windowUnavailable(std::string(kNoWebView)));
+    return fail(windowUnavailable(Text(Message::NoWebView)));
   }
   const HWND window = page.window;
   openWindowBridge([window] { PostMessageW(window, kRunPosted, 0, 0); },

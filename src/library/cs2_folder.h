@@ -18,11 +18,9 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kSteamGaveNoInstall = "Steam не сообщил путь к установленной CS2.";
-inline constexpr std::string_view kInstallUnavailable = "Папка установленной CS2 недоступна.";
 
-// The demo folder of the installed CS2. Errors: kSteamGaveNoInstall when
-// Steam names no installation (or a relative one), kInstallUnavailable when
+// The demo folder of the installed CS2. Errors: Message::SteamGaveNoInstall when
+// Steam names no installation (or a relative one), Message::InstallUnavailable when
 // the executable or gameinfo.gi is missing or not a regular file, and the
 // system's error unchanged when resolving the links fails.
 Result<std::string> cs2DemoFolder();

@@ -42,7 +42,7 @@ std::optional<std::string> readText(const std::string& path) {
 }  // namespace
 
 Result<std::string> cs2DemoFolderUnderHome(const std::string& home) {
-  if (!isAbsolutePath(home)) return fail(std::string(kSteamGaveNoInstall));
+  if (!isAbsolutePath(home)) return fail(Message::SteamGaveNoInstall);
   for (std::string_view root : kSteamRoots) {
     for (std::string_view list : kLibraryLists) {
       const auto text = readText(joinPath(joinPath(home, root), list));
@@ -50,11 +50,11 @@ Result<std::string> cs2DemoFolderUnderHome(const std::string& home) {
       const auto library = steamLibraryWithApp(*text, kAppId);
       if (!library) continue;
       // A relative library path would be read against our working folder.
-      if (!isAbsolutePath(*library)) return fail(std::string(kSteamGaveNoInstall));
+      if (!isAbsolutePath(*library)) return fail(Message::SteamGaveNoInstall);
       return demoFolderOfInstall(joinPath(*library, kInstallUnderLibrary), kExecutable);
     }
   }
-  return fail(std::string(kSteamGaveNoInstall));
+  return fail(Message::SteamGaveNoInstall);
 }
 
 Result<std::string> cs2DemoFolder() {

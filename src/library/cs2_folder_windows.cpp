@@ -59,9 +59,9 @@ class RegistryKey {
 
 Result<std::string> cs2DemoFolder() {
   RegistryKey key;
-  if (!key.open(kUninstallKey)) return fail(std::string(kSteamGaveNoInstall));
+  if (!key.open(kUninstallKey)) return fail(Message::SteamGaveNoInstall);
   const auto location = key.stringValue(kInstallLocation);
-  if (!location) return fail(std::string(kSteamGaveNoInstall));
+  if (!location) return fail(Message::SteamGaveNoInstall);
   return demoFolderOfInstall(*location, kExecutable);
 }
 

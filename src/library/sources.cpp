@@ -88,7 +88,7 @@ Result<std::shared_ptr<const FolderListing>> listSourcesAgain(
   listing->folder = folder;
   if (folder.empty()) return listing;
   auto entries = readFolder(folder);
-  if (!entries) return fail(Error::wrap(kOpenFolderFailed, std::move(entries).error()));
+  if (!entries) return fail(Error::wrap(Message::OpenFolderFailed, std::move(entries).error()));
 
   // Every demo file examined; a path is joined only for a file the
   // previous listing did not hold.

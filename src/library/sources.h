@@ -16,7 +16,6 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kOpenFolderFailed = "Не удалось открыть папку демок: %w";
 
 // The `.dem` files (any letter case) directly inside `folder`, as Sources
 // sorted stably by their lower-cased names. Entries that are folders,
@@ -26,7 +25,7 @@ inline constexpr std::string_view kOpenFolderFailed = "Не удалось от�
 // spellings of one folder give the same paths and identifiers.
 //
 // An empty `folder` gives an empty list. When the folder cannot be read the
-// error is kOpenFolderFailed with the system's error as its cause.
+// error is Message::OpenFolderFailed with the system's error as its cause.
 Result<std::vector<Source>> listSources(const std::string& folder);
 
 // One listing of a folder and what it learnt of each demo file, so that the

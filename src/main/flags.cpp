@@ -6,6 +6,8 @@
 #include <string_view>
 #include <variant>
 
+#include "text/message.h"
+
 namespace kestrum {
 namespace {
 
@@ -14,21 +16,19 @@ using FlagField = std::variant<bool Flags::*, std::string Flags::*, std::uint64_
 struct FlagSpec {
   std::string_view name;
   FlagField field;
-  std::string_view usage;
+  Message usage;
 };
-
-constexpr std::string_view kUpdateUsage = "внутренний аргумент установки обновления";
 
 // The one list of flags: parsing and the usage text both walk it.
 const std::array<FlagSpec, 8> kFlags{{
-    {"serve", &Flags::serve, "показать интерфейс в браузере"},
-    {"data", &Flags::data, "папка локальных данных"},
-    {"parse", &Flags::parse, "разобрать указанный .dem и вывести JSON"},
-    {"version", &Flags::version, "вывести номер версии Kestrum"},
-    {"update-install", &Flags::updateInstall, kUpdateUsage},
-    {"update-parent", &Flags::updateParent, kUpdateUsage},
-    {"update-ready-event", &Flags::updateReadyEvent, kUpdateUsage},
-    {"update-cleanup", &Flags::updateCleanup, kUpdateUsage},
+    {"serve", &Flags::serve, Message::UsageServe},
+    {"data", &Flags::data, Message::UsageData},
+    {"parse", &Flags::parse, Message::UsageParse},
+    {"version", &Flags::version, Message::UsageVersion},
+    {"update-install", &Flags::updateInstall, Message::UsageUpdate},
+    {"update-parent", &Flags::updateParent, Message::UsageUpdate},
+    {"update-ready-event", &Flags::updateReadyEvent, Message::UsageUpdate},
+    {"update-cleanup", &Flags::updateCleanup, Message::UsageUpdate},
 }};
 
 const FlagSpec* findFlag(std::string_view name) {
@@ -144,7 +144,7 @@ std::expected<Flags, FlagProblem> parseFlags(std::span<const std::string> args) 
   return flags;
 }
 
-std::string usageText() {
+std::string usageText(Language language) {
   std::string text = "Usage of cs2-kestrum:\n";
   for (const FlagSpec& f : kFlags) {
     text += "  -";
@@ -152,7 +152,7 @@ std::string usageText() {
     if (std::holds_alternative<std::string Flags::*>(f.field)) text += " string";
     if (std::holds_alternative<std::uint64_t Flags::*>(f.field)) text += " uint";
     text += "\n    \t";
-    text += f.usage;
+    text += messageText(f.usage, language);
     text += "\n";
   }
   return text;

@@ -16,6 +16,8 @@
 #include <span>
 #include <string>
 
+#include "text/language.h"
+
 namespace kestrum {
 
 // The values of the command line's flags, defaults where a flag is absent.
@@ -46,7 +48,7 @@ struct FlagProblem {
 std::expected<Flags, FlagProblem> parseFlags(std::span<const std::string> args);
 
 // "Usage of cs2-kestrum:" followed by every flag with its value kind and
-// usage text, one flag per two lines; ends with a line feed.
-std::string usageText();
+// usage text in `language`, one flag per two lines; ends with a line feed.
+std::string usageText(Language language);
 
 }  // namespace kestrum

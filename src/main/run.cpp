@@ -54,7 +54,7 @@ int runProgram(std::span<const std::string> args) {
     useParentConsole();
     const bool help = flags.error().help;
     // The exit code says what happened even when the text reaches no one.
-    (void)writeStandardError((help ? "" : flags.error().complaint + "\n") + usageText());
+    (void)writeStandardError((help ? "" : flags.error().complaint + "\n") + usageText(systemLanguage()));
     return help ? 0 : 2;
   }
   if (writesToPrompt(*flags)) useParentConsole();

@@ -8,7 +8,6 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kFolderNotOpened = "Не удалось открыть папку: %w";
 
 // Windows: the shell's "open" of the folder (Explorer). Linux: xdg-open,
 // which hands it to the desktop's file manager. Does not wait for the file

@@ -12,11 +12,11 @@ constexpr std::chrono::seconds kOpenerLimit{15};
 
 Status openFolderInFileManager(const std::string& folder) {
   auto opened = runChild({"xdg-open", {folder}, kOpenerLimit, {}});
-  if (!opened) return fail(Error::wrap(kFolderNotOpened, std::move(opened).error()));
+  if (!opened) return fail(Error::wrap(Message::FolderNotOpened, std::move(opened).error()));
   if (opened->exitCode != 0) {
     std::string why = lastLines(opened->output, 3);
     if (why.empty()) why = "xdg-open: " + std::to_string(opened->exitCode);
-    return fail(Error::wrap(kFolderNotOpened, Error(std::move(why))));
+    return fail(Error::wrap(Message::FolderNotOpened, Error(std::move(why))));
   }
   return {};
 }

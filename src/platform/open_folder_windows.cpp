@@ -14,7 +14,7 @@ Status openFolderInFileManager(const std::string& folder) {
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result <= 32) {
-    return fail(Error::wrap(kFolderNotOpened, Error::system("open", folder, lastWindowsError())));
+    return fail(Error::wrap(Message::FolderNotOpened, Error::system("open", folder, lastWindowsError())));
   }
   return {};
 }

@@ -10,15 +10,11 @@
 
 namespace kestrum {
 
-// The message of a folder others can still write; "%s" is the folder.
-inline constexpr std::string_view kScriptFolderOpen =
-    "в папку «%s» могут писать другие пользователи компьютера, а закрыть её не удалось: "
-    "игра выполнила бы подменённый сценарий";
-
 // Makes `folder` private before scripts are written into it, and checks it.
 // Windows: gives the folder an explicit, protected access list with one
 // entry, full control for the user running the program, inherited by all in
-// it; then reads the list back and fails with kScriptFolderOpen when anyone
+// it; then reads the list back and fails with Message::ScriptFolderOpen (naming the
+// folder) when anyone
 // else may still add, replace or remove files there (an entry of another
 // account with such rights, no list at all, another user as the owner), as
 // on a drive without access lists. A folder that cannot be examined (a

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "base/message_format.h"
 #include "platform/script_folder_windows.h"
 #include "platform/system_error_windows.h"
 #include "platform/wide_text_windows.h"
@@ -52,7 +51,7 @@ std::vector<unsigned char> currentUser() {
 }
 
 Error openFolder(const std::string& folder) {
-  return Error(formatMessage(kScriptFolderOpen, folder));
+  return Error(Text(Message::ScriptFolderOpen).with(folder));
 }
 
 // The list is already the one we set: protected, one entry for the user

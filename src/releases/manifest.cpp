@@ -43,7 +43,7 @@ std::optional<std::vector<uint8_t>> decodeBase64(const std::string& text) {
   return bytes;
 }
 
-Error signatureError() { return Error(std::string(kSignatureFailed)); }
+Error signatureError() { return Error(Message::SignatureFailed); }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ Result<Release> Verify(std::string_view manifest, std::span<const uint8_t> publi
 Status validate(const Release& release) {
   const bool valid = versionParts(release.Version).valid && release.Size >= 1 &&
                      release.Size <= kMaxReleaseSize && decodeHex(release.SHA256).size() == 32;
-  if (!valid) return fail(std::string(kInvalidRelease));
+  if (!valid) return fail(Message::InvalidRelease);
   return {};
 }
 

@@ -29,18 +29,16 @@ struct Release {
 };
 
 // The messages of this unit, shown inside the callers' own.
-inline constexpr std::string_view kSignatureFailed = "подпись релиза не прошла проверку";
-inline constexpr std::string_view kInvalidRelease = "некорректные параметры релиза";
 
 // Checks `manifest` against the 32-byte Ed25519 `publicKey` and answers the
-// release it describes. Failures: kSignatureFailed for anything wrong with
+// release it describes. Failures: Message::SignatureFailed for anything wrong with
 // the manifest's form or signature, the JSON reader's own message when the
-// signed description does not read into a Release, kInvalidRelease when it
+// signed description does not read into a Release, Message::InvalidRelease when it
 // breaks validate's rules. The release is only ever handed out verified.
 Result<Release> Verify(std::string_view manifest, std::span<const uint8_t> publicKey);
 
 // Succeeds when the version is valid by versionParts, Size lies in
-// 1..kMaxReleaseSize and SHA256 is the hex form of 32 bytes; kInvalidRelease
+// 1..kMaxReleaseSize and SHA256 is the hex form of 32 bytes; Message::InvalidRelease
 // otherwise.
 Status validate(const Release& release);
 

@@ -12,8 +12,6 @@
 namespace kestrum {
 namespace {
 
-constexpr std::string_view kTooManyDemos = "Слишком много демок в одном запросе.";
-
 // One demo's part of the answer: its analysis, or why there is none.
 struct DemoAnalysis {
   DemoID ID;
@@ -31,24 +29,25 @@ struct json::Binding<DemoAnalysis> {
       field("error", &DemoAnalysis::Error, omitEmpty));
 };
 
-ApiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoID>& demos) {
-  if (demos.size() > kMostDemosAtOnce) return commandFailed(std::string(kTooManyDemos));
+ApiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoID>& demos,
+                       Language language) {
+  if (demos.size() > kMostDemosAtOnce) return commandFailed(Message::TooManyDemos);
   std::vector<DemoAnalysis> analyses;
   analyses.reserve(demos.size());
   for (const DemoID& id : demos) {
     DemoAnalysis& part = analyses.emplace_back(DemoAnalysis{id, std::nullopt, {}});
     auto found = app.sources.find(session.Folder, id);
     if (!found) {
-      part.Error = found.error().message();
+      part.Error = found.error().message(language);
       continue;
     }
     if (!*found) {
-      part.Error = std::string(kDemoChanged);
+      part.Error = Text(Message::DemoChanged).in(language);
       continue;
     }
     auto demo = app.catalog->read(**found);
     if (demo) part.Analysis = std::move(*demo);
-    else part.Error = demo.error().message();
+    else part.Error = demo.error().message(language);
   }
   ApiResult result;
   result.answer.set("analyses", analyses);

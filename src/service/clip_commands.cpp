@@ -152,7 +152,7 @@ ApiResult clipProgressAnswer(App& app, Language language) {
 
 ApiResult startClipRecording(App& app, const Session& session, const action& request) {
   if (!session.Favorites || session.Favorites->empty()) {
-    return commandFailed(kNothingStarred);
+    return commandFailed(Message::NothingStarred);
   }
   auto options = optionsOf(request);
   if (!options) return commandFailed(options.error());
@@ -200,11 +200,11 @@ ApiResult openClipFolder(App& app) {
   return result;
 }
 
-ApiResult pickClipFolder(App& app) {
+ApiResult pickClipFolder(App& app, Language language) {
   if (app.browserMode) return commandFailed(Message::PickClipFolderInBrowser);
   std::unique_lock dialog(app.picker, std::try_to_lock);
-  if (!dialog.owns_lock()) return commandFailed(kDialogOpen);
-  auto chosen = app.shell.chooseFolder(app.store->list().ClipFolder);
+  if (!dialog.owns_lock()) return commandFailed(Message::DialogOpen);
+  auto chosen = app.shell.chooseFolder(app.store->list().ClipFolder, language);
   ApiResult result;
   result.answer.set("folder", chosen ? *chosen : std::string());
   return withErrorOf(result, chosen);

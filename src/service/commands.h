@@ -13,24 +13,23 @@
 
 namespace kestrum {
 
-// A native dialog is open (the folder chooser or the export's save dialog).
-inline constexpr std::string_view kDialogOpen = "Диалог уже открыт.";
-// The export and the clip recording need at least one starred moment.
-inline constexpr std::string_view kNothingStarred = "Отметь хотя бы один момент звездой.";
-
-// A moment ID that is not among its demo's analysed moments, or a path that
-// names no command.
-inline constexpr std::string_view kMomentNotFound = "Момент не найден.";
-
-// A demo that is not, or no longer, the one the page listed.
-inline constexpr std::string_view kDemoChanged =
-    "Демка изменилась или больше не в этой папке. Обнови список.";
+// The commands' own refusals, shared by several of them:
+//   Message::DialogOpen: a native dialog is open (the folder chooser or the
+//     export's save dialog);
+//   Message::NothingStarred: the export and the clip recording need at least
+//     one starred moment;
+//   Message::MomentNotFound: a moment ID that is not among its demo's
+//     analysed moments, or a path that names no command;
+//   Message::DemoChanged: a demo that is not, or no longer, the one the page
+//     listed.
 
 // The analyses of several demos at once (analysis_commands.cpp): one part
 // per demo asked for, in that order, each its analysis or its error. At
 // most kMostDemosAtOnce demos a request.
 inline constexpr size_t kMostDemosAtOnce = 16;
-ApiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoID>& demos);
+// Each error is written in `language`, as the answer's own error would be.
+ApiResult analyzeDemos(App& app, const Session& session, const std::vector<DemoID>& demos,
+                       Language language);
 
 // Session and library commands (library_commands.cpp).
 ApiResult openSession(App& app, const action& request);
@@ -39,7 +38,8 @@ ApiResult openSession(App& app, const action& request);
 ApiResult chooseLanguage(App& app, const action& request);
 ApiResult setFolder(App& app, const Session& session, const action& request);
 ApiResult listFolder(App& app, const Session& session);
-ApiResult pickFolder(App& app, const Session& session);
+// The folder chooser speaks `language`: the page that opened it asked in it.
+ApiResult pickFolder(App& app, const Session& session, Language language);
 ApiResult setDemoVisibility(App& app, const Session& session, const Source& demo, bool hidden);
 
 // Marks on a found moment (mark_commands.cpp).
@@ -72,7 +72,7 @@ ApiResult exportReport(App& app, const Session& session, Language language);
 ApiResult startClipRecording(App& app, const Session& session, const action& request);
 ApiResult clipProgressAnswer(App& app, Language language);
 ApiResult stopClipRecording(App& app, Language language);
-ApiResult pickClipFolder(App& app);
+ApiResult pickClipFolder(App& app, Language language);
 ApiResult makeClipReel(App& app, const Session& session, Language language);
 ApiResult openClipFolder(App& app);
 

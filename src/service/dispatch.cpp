@@ -15,7 +15,7 @@ ApiResult App::dispatch(const std::string& path, const action& request) {
   if (path == "/api/language") return chooseLanguage(*this, request);
   if (path == "/api/clips-progress") return clipProgressAnswer(*this, request.ReplyLanguage);
   if (path == "/api/clips-stop") return stopClipRecording(*this, request.ReplyLanguage);
-  if (path == "/api/pick-clip-folder") return pickClipFolder(*this);
+  if (path == "/api/pick-clip-folder") return pickClipFolder(*this, request.ReplyLanguage);
   if (path == "/api/clips-open-folder") return openClipFolder(*this);
 
   auto session = store->get(request.Session);
@@ -25,8 +25,10 @@ ApiResult App::dispatch(const std::string& path, const action& request) {
   if (path == "/api/clips-reel") return makeClipReel(*this, *session, request.ReplyLanguage);
   if (path == "/api/folder") return setFolder(*this, *session, request);
   if (path == "/api/sources") return listFolder(*this, *session);
-  if (path == "/api/pick-folder") return pickFolder(*this, *session);
-  if (path == "/api/analyze" && request.Demos) return analyzeDemos(*this, *session, *request.Demos);
+  if (path == "/api/pick-folder") return pickFolder(*this, *session, request.ReplyLanguage);
+  if (path == "/api/analyze" && request.Demos) {
+    return analyzeDemos(*this, *session, *request.Demos, request.ReplyLanguage);
+  }
   if (path == "/api/favorite" && request.Moments) {
     return favoriteMoments(*this, *session, *request.Moments, request.Selected);
   }
@@ -35,7 +37,7 @@ ApiResult App::dispatch(const std::string& path, const action& request) {
   // listed it is not found either.
   auto found = sources.find(session->Folder, request.Demo);
   if (!found) return commandFailed(found.error());
-  if (!*found) return commandFailed(std::string(kDemoChanged));
+  if (!*found) return commandFailed(Message::DemoChanged);
   const Source* source = &**found;
   if (path == "/api/demo-visibility") {
     return setDemoVisibility(*this, *session, *source, request.Hidden);
@@ -59,7 +61,7 @@ ApiResult App::dispatch(const std::string& path, const action& request) {
       return favoriteMoment(*this, *session, *demo, moment, request.Selected);
     }
   }
-  return commandFailed(std::string(kMomentNotFound));
+  return commandFailed(Message::MomentNotFound);
 }
 
 }  // namespace kestrum

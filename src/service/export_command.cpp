@@ -7,12 +7,12 @@
 namespace kestrum {
 ApiResult exportReport(App& app, const Session& session, Language language) {
   if (!session.Favorites || session.Favorites->empty()) {
-    return commandFailed(kNothingStarred);
+    return commandFailed(Message::NothingStarred);
   }
   // Held also in the browser, where no dialog is shown, so an export never
   // overlaps a dialog.
   std::unique_lock dialog(app.picker, std::try_to_lock);
-  if (!dialog.owns_lock()) return commandFailed(kDialogOpen);
+  if (!dialog.owns_lock()) return commandFailed(Message::DialogOpen);
 
   const std::string fileName = "CS2-moments-" + session.ID + ".txt";
   const std::string text = editorReport(session, language);

@@ -113,11 +113,11 @@ ApiResult listFolder(App& app, const Session& session) {
   return withErrorOf(result, sources);
 }
 
-ApiResult pickFolder(App& app, const Session& session) {
+ApiResult pickFolder(App& app, const Session& session, Language language) {
   if (app.browserMode) return commandFailed(Message::PickFolderInBrowser);
   std::unique_lock dialog(app.picker, std::try_to_lock);
-  if (!dialog.owns_lock()) return commandFailed(std::string(kDialogOpen));
-  auto chosen = app.shell.chooseFolder(session.Folder);
+  if (!dialog.owns_lock()) return commandFailed(Message::DialogOpen);
+  auto chosen = app.shell.chooseFolder(session.Folder, language);
   ApiResult result;
   result.answer.set("folder", chosen ? *chosen : std::string());
   return withErrorOf(result, chosen);

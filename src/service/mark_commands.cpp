@@ -11,10 +11,6 @@
 namespace kestrum {
 namespace {
 
-// The page offers the same range on every card (ratingMax in web/app/facts.js).
-constexpr std::string_view kRatingOutOfRange = "Выбери рейтинг от 1 до 5 или сними оценку.";
-constexpr std::string_view kTooManyMoments = "Слишком много моментов в одном запросе.";
-
 // How many threads read the analyses of one bulk request.
 constexpr size_t kReadersAtOnce = 4;
 
@@ -23,7 +19,7 @@ constexpr size_t kReadersAtOnce = 4;
 Result<Demo> analysisOf(App& app, const Session& session, const DemoID& id) {
   auto found = app.sources.find(session.Folder, id);
   if (!found) return fail(found.error());
-  if (!*found) return fail(std::string(kDemoChanged));
+  if (!*found) return fail(Message::DemoChanged);
   return app.catalog->read(**found);
 }
 
@@ -38,7 +34,7 @@ Favorite starOf(const Demo& demo, const Moment& moment) {
 
 ApiResult rateMoment(App& app, const Session& session, const Moment& moment,
                      std::optional<int64_t> rating) {
-  if (!rating || *rating < 0 || *rating > 5) return commandFailed(std::string(kRatingOutOfRange));
+  if (!rating || *rating < 0 || *rating > 5) return commandFailed(Message::RatingOutOfRange);
   const int64_t value = *rating;
   auto changed = app.store->change(session.ID, [&](Session& target, sessionData&) {
     target.Ratings = value == 0 ? withoutEntry(target.Ratings, moment.ID)
@@ -73,7 +69,7 @@ ApiResult favoriteMoment(App& app, const Session& session, const Demo& demo, con
 
 ApiResult favoriteMoments(App& app, const Session& session, const std::vector<MomentRef>& moments,
                           bool selected) {
-  if (moments.size() > kMostMomentsAtOnce) return commandFailed(std::string(kTooManyMoments));
+  if (moments.size() > kMostMomentsAtOnce) return commandFailed(Message::TooManyMoments);
   // Each demo named is listed and read once, however many of its moments
   // come, on a few threads: a cached analysis costs about as much to read
   // as the rest of the request together.
@@ -123,7 +119,7 @@ ApiResult favoriteMoments(App& app, const Session& session, const std::vector<Mo
         break;
       }
     }
-    if (moment == nullptr) return commandFailed(std::string(kMomentNotFound));
+    if (moment == nullptr) return commandFailed(Message::MomentNotFound);
     stars.emplace_back(moment->ID, starOf(*demo, *moment));
   }
 

@@ -21,6 +21,7 @@
 #include "desktop/window.h"
 #include "json/json_file.h"
 #include "platform/standard_output.h"
+#include "platform/system_language.h"
 #include "service/data_folder.h"
 #include "service/serving_log.h"
 #include "service/started_service.h"
@@ -120,7 +121,11 @@ Result<std::unique_ptr<StartedService>> StartedService::serveOver(std::unique_pt
   app->cleanup = std::make_shared<demoCleanup>();
   app->shell = Shell{
       .chooseFolder = &chooseFolder,
-      .chooseSaveFile = &chooseSaveFile,
+      .chooseSaveFile =
+          [](const std::string& title, const std::string& suggestedName, const std::string& typeName,
+             const std::string& extension) {
+            return chooseSaveFile(title, suggestedName, typeName, extension, Language::Russian);
+          },
       .requestClose = &requestWindowClose,
   };
 
@@ -157,7 +162,8 @@ Status serveWhileWindowIsOpen(std::unique_ptr<StartedService> service,
     // The error box itself offers the browser instead of the window; the
     // page is then served from the same data folder, still locked. Declined,
     // the error has been shown.
-    if (!offerBrowserInstead(shown.error().message())) return shown;
+    const Language language = systemLanguage();
+    if (!offerBrowserInstead(shown.error().message(language), language)) return shown;
     KESTRUM_TRY_ASSIGN(auto browser, StartedService::startInBrowser(started));
     return serveInDefaultBrowser(std::move(browser));
   }

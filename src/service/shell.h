@@ -12,9 +12,10 @@
 namespace kestrum {
 
 struct Shell {
-  // The folder chooser, starting in `startFolder` when it is not empty: the
-  // chosen folder, or an empty path when the user cancelled.
-  std::function<Result<std::string>(const std::string& startFolder)> chooseFolder;
+  // The folder chooser, starting in `startFolder` when it is not empty and
+  // speaking `language`: the chosen folder, or an empty path when the user
+  // cancelled.
+  std::function<Result<std::string>(const std::string& startFolder, Language language)> chooseFolder;
   // The save dialog (report/save_report.h): the chosen path, or an empty one
   // when the user cancelled.
   SaveDialog chooseSaveFile;

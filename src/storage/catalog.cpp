@@ -107,9 +107,7 @@ constexpr uint64_t sweepTarget(uint64_t limit) { return limit - limit / 10; }
 constexpr auto kUseRecordedEvery = std::chrono::minutes(1);
 
 Error interrupted(const std::exception* e) {
-  std::string message(kAnalysisInterrupted);
-  message.replace(message.find("%v"), 2, e ? e->what() : "unknown failure");
-  return Error(std::move(message));
+  return Error(Text(Message::AnalysisInterrupted).with(e ? e->what() : "unknown failure"));
 }
 
 }  // namespace
@@ -130,7 +128,7 @@ std::filesystem::path Catalog::cacheFile(const DemoID& id) const {
 
 Result<Demo> Catalog::read(const Source& source) {
   // Only a listed identifier may name a cache file.
-  if (!source.ID.isListed()) return fail(std::string(kBadDemoID));
+  if (!source.ID.isListed()) return fail(Message::BadDemoID);
   const DemoID* id = &source.ID;
   try {
     ReadUnderWay underWay(*this);

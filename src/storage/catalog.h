@@ -44,9 +44,6 @@
 
 namespace kestrum {
 
-inline constexpr std::string_view kBadDemoID = "Неверный идентификатор демки.";
-inline constexpr std::string_view kAnalysisInterrupted = "Анализ демки прерван: %v";
-
 // Analyses the demo `source` names.
 using AnalyzeFunction = std::function<Result<Demo>(const Source& source)>;
 
@@ -77,10 +74,10 @@ class Catalog {
   // then carries the source's Name and Path, not those stored. Failed analyses are returned to every
   // waiting request and never cached; a cache file that cannot be written
   // is ignored. Never throws: a failure raised anywhere on the way (say, out
-  // of memory while writing the cache) is returned as kAnalysisInterrupted,
+  // of memory while writing the cache) is returned as Message::AnalysisInterrupted,
   // to this request and to every request waiting for the same analysis.
   // The ID must be 32 lower-case hexadecimal digits: any other text is
-  // kBadDemoID, with nothing read or analysed.
+  // Message::BadDemoID, with nothing read or analysed.
   Result<Demo> read(const Source& source);
 
   // How many demos are being analysed or wait for a slot, and how many

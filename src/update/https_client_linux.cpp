@@ -139,13 +139,11 @@ class CurlExchange final : public HttpBody {
   }
 
   std::string describeText() const { return "GET " + url_; }
-  Error describe(std::string_view what) const {
-    return Error(describeText() + ": " + std::string(what));
-  }
+  Error describe(std::string_view what) const { return describe(Text(what)); }
+  Error describe(const Text& what) const { return Error(Text(describeText() + ": ") + what); }
   Error transferError() const {
-    const char* text = errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(result_);
-    if (result_ == CURLE_OPERATION_TIMEDOUT) text = kTimeLimitMessage;
-    return describe(text);
+    if (result_ == CURLE_OPERATION_TIMEDOUT) return describe(Message::TimeLimitReached);
+    return describe(errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(result_));
   }
 
   RequestContext context_;

@@ -239,15 +239,16 @@ class WinHttpExchange final : public HttpBody {
     return {};
   }
 
-  Error describe(std::string_view what) const { return Error("GET " + url_ + ": " + std::string(what)); }
+  Error describe(std::string_view what) const { return describe(Text(what)); }
+  Error describe(const Text& what) const { return Error(Text("GET " + url_ + ": ") + what); }
 
   Error abortError() const {
     if (context_.done()) return Error::wrap("GET " + url_ + ": %w", context_.error());
-    return describe(kTimeLimitMessage);
+    return describe(Message::TimeLimitReached);
   }
 
   Error systemError(DWORD code) const {
-    if (code == ERROR_WINHTTP_TIMEOUT) return describe(kTimeLimitMessage);
+    if (code == ERROR_WINHTTP_TIMEOUT) return describe(Message::TimeLimitReached);
     return describe("WinHTTP error " + std::to_string(code));
   }
 

@@ -10,8 +10,6 @@
 namespace kestrum {
 namespace {
 
-constexpr const char* kNotNowMessage = "Установка обновления сейчас недоступна.";
-
 // Removes the staging folder on every way out unless the helper was started
 // (it owns the folder then). Destroyed while updateLock is still held.
 class StagingGuard {
@@ -34,8 +32,7 @@ Status prepareInstall(const UpdateHost& state, const RequestContext& context,
                      state.executablePath ? state.executablePath() : ownExecutablePath());
   Result<std::string> staging = makeStagingFolder(parentFolder(executable));
   if (!staging) {
-    return fail(Error::wrap("Не удалось подготовить обновление рядом с Kestrum: %w",
-                            staging.error()));
+    return fail(Error::wrap(Message::UpdateNotStaged, staging.error()));
   }
   const StagingGuard guard(*staging, state.updateStarted);
   // Claimed while this program fills the folder, so that the leftover sweep
@@ -43,11 +40,11 @@ Status prepareInstall(const UpdateHost& state, const RequestContext& context,
   // the guard, which cannot remove a claimed folder on Windows.
   Result<std::unique_ptr<StagingClaim>> claim = StagingClaim::take(*staging);
   if (!claim) {
-    return fail(Error::wrap("Не удалось подготовить обновление рядом с Kestrum: %w", claim.error()));
+    return fail(Error::wrap(Message::UpdateNotStaged, claim.error()));
   }
 
   if (Status s = download(*state.updates, context, *staging, newest.release); !s) {
-    return fail(Error::wrap("Не удалось скачать обновление: %w", s.error()));
+    return fail(Error::wrap(Message::UpdateNotDownloaded, s.error()));
   }
   KESTRUM_TRY(writePrivateFile(joinPath(*staging, "latest.json"), newest.manifest));
   // The helper claims the folder as soon as it runs.
@@ -56,7 +53,7 @@ Status prepareInstall(const UpdateHost& state, const RequestContext& context,
                              ? state.startHelper(*staging, executable, state.dataDir)
                              : startUpdateHelper(*staging, executable, state.dataDir);
   if (!started) {
-    return fail(Error::wrap("Не удалось запустить установку обновления: %w", started.error()));
+    return fail(Error::wrap(Message::UpdateInstallNotStarted, started.error()));
   }
   state.updateStarted = true;
   return {};
@@ -74,18 +71,18 @@ UpdateReply updateAction(const UpdateHost& state, const RequestContext& context,
   std::unique_lock<std::mutex> lock(state.updateLock, std::defer_lock);
   if (install) {
     if (state.browserMode || !lock.try_lock()) {
-      reply.status = fail(kNotNowMessage);
+      reply.status = fail(Message::UpdateNotNow);
       return reply;
     }
     if (state.updateStarted) {
-      reply.status = fail("Kestrum уже подготовил обновление к установке.");
+      reply.status = fail(Message::UpdateAlreadyPrepared);
       return reply;
     }
   }
 
   Result<LatestRelease> newest = latest(*state.updates, context);
   if (!newest) {
-    reply.status = fail(Error::wrap("Не удалось проверить обновления: %w", newest.error()));
+    reply.status = fail(Error::wrap(Message::UpdateCheckFailed, newest.error()));
     return reply;
   }
   // A verified release below one seen before is an old one offered again.
@@ -97,7 +94,7 @@ UpdateReply updateAction(const UpdateHost& state, const RequestContext& context,
   if (!install) return reply;
 
   if (version != newest->release.Version) {
-    reply.status = fail("Вышла другая версия. Проверь обновления ещё раз.");
+    reply.status = fail(Message::UpdateVersionChanged);
     return reply;
   }
   reply.status = prepareInstall(state, context, *newest);

@@ -22,8 +22,6 @@ using std::chrono::milliseconds;
 constexpr int kLeftoverTries = 20;
 constexpr milliseconds leftoverPause{500};
 
-constexpr const char* rejectedMessage = "Установщик отклонил подпись или версию обновления.";
-
 // Steps from the second check of the staged files to the new version's
 // ready signal. `restart` says whether a failure should start the target
 // again; it is off while the new executable sits in place.
@@ -32,7 +30,7 @@ Status replaceAndStart(const updateSource& source, const std::string& target,
                        const InstallLimits& limits, bool& restart) {
   KESTRUM_TRY_ASSIGN(const std::string manifest, readUpdateFile(joinPath(staging, "latest.json")));
   Result<releases::Release> release = releases::Verify(manifest, source.key);
-  if (!release || !releases::Newer(release->Version, appVersion)) return fail(rejectedMessage);
+  if (!release || !releases::Newer(release->Version, appVersion)) return fail(Message::UpdateRejected);
 
   // Held from the check to the move: the file checked is the file moved.
   KESTRUM_TRY_ASSIGN(std::unique_ptr<StagedExecutable> staged,
@@ -61,8 +59,7 @@ Status replaceAndStart(const updateSource& source, const std::string& target,
     // start. With the backup back the previous version starts again.
     if (Status back = replaceUpdateFile(backup, target); !back) {
       restart = false;
-      return fail(Error::wrap("Обновление не запустилось. Резервная копия осталась в " + backup + ": %w",
-                              back.error()));
+      return fail(Error::wrap(Text(Message::UpdateBackupLeft).with(backup), back.error()));
     }
     return s;
   }
@@ -77,11 +74,10 @@ Status replaceAndStart(const updateSource& source, const std::string& target,
     return {};
   }
   if (Status back = replaceUpdateFile(backup, target); !back) {
-    return fail(Error::wrap("Обновление не запустилось. Резервная копия осталась в " + backup + ": %w",
-                            back.error()));
+    return fail(Error::wrap(Text(Message::UpdateBackupLeft).with(backup), back.error()));
   }
   restart = true;
-  return fail(Error::wrap("Новая версия не запустилась. Вернули прежнюю версию: %w", started.error()));
+  return fail(Error::wrap(Message::UpdateRolledBack, started.error()));
 }
 
 // Removes the staging files of a helper that gives up, unless another
@@ -129,7 +125,7 @@ Status installPreparedUpdateWith(const std::optional<updateSource>& source,
                         validUpdateDirectory(staging, target);
   if (!accepted) {
     if (inStaging) cleanUnclaimed(staging);
-    return fail("Некорректный запуск установщика Kestrum.");
+    return fail(Message::InstallerMisused);
   }
   // Claimed before anything else: the preparing program let go of the
   // folder just before starting this helper.
@@ -137,20 +133,20 @@ Status installPreparedUpdateWith(const std::optional<updateSource>& source,
   if (Result<std::unique_ptr<StagingClaim>> taken = StagingClaim::take(staging); taken) {
     claim = std::move(*taken);
   } else {
-    return fail("Некорректный запуск установщика Kestrum.");
+    return fail(Message::InstallerMisused);
   }
 
   Status result;
   if (!source) {
-    result = fail("Установщик Kestrum не настроен.");
+    result = fail(Message::InstallerNotConfigured);
   } else if (!waitForParentExit(parent, limits.oldProgram)) {
-    result = fail("Kestrum всё ещё открыт. Проверь обновления ещё раз.");
+    result = fail(Message::UpdateOldStillOpen);
   } else {
     bool restart = true;
     result = replaceAndStart(*source, target, staging, dataDir, limits, restart);
     if (!result && restart) {
       if (Status again = startProcess(target, {"-data", dataDir, "-update-cleanup", staging}); !again) {
-        result = fail(Error::wrap("%w. Открой Kestrum через ярлык: " + again.error().message(),
+        result = fail(Error::wrap(Text(Message::UpdateOpenByShortcut).with(again.error().text()),
                                   result.error()));
       }
     }

@@ -21,8 +21,6 @@ namespace kestrum {
 // own name, "-" and 128 random bits as 32 lower-case hexadecimal digits.
 inline constexpr std::string_view kReadyEventPrefix = "Local\\CS2KestrumReady-";
 
-inline constexpr std::string_view kWindowNotOpened = "окно Kestrum не открылось";
-
 // Starts `program` with `args` and a handle on the calling process that the
 // child inherits as its only handle; the handle's number replaces every
 // argument equal to kParentHandlePlaceholder. Does not wait for the child.
@@ -50,13 +48,11 @@ class StagedExecutable : public ByteReader {
   // Opens the regular file `path` for reading; a link there is refused.
   static Result<std::unique_ptr<StagedExecutable>> open(const std::string& path);
   // Moves the file held over `target`, replacing it. Fails with
-  // kStagedExecutableSwapped when another file was moved in its place; the
+  // Message::StagedExecutableSwapped when another file was moved in its place; the
   // target then holds that other file and `targetChanged` is set, for the
   // caller to put the backup back. Other failures leave the target as it was.
   virtual Status moveOver(const std::string& target, bool& targetChanged) = 0;
 };
-
-inline constexpr std::string_view kStagedExecutableSwapped = "файл обновления подменили после проверки";
 
 // A claim on a staging folder by the process working in it: the program
 // preparing an update, then the helper. The sweep of leftover folders at a
@@ -85,7 +81,7 @@ class ReadyEvent {
   // Starts `program` with `args` and waits at most `limit` for the event or
   // for the process to end, whichever comes first. Unless the event came,
   // the process is killed and waited for, and the start fails with
-  // kWindowNotOpened. A start failure is returned unchanged.
+  // Message::UpdateWindowNotOpened. A start failure is returned unchanged.
   virtual Status startAndWaitUntilReady(const std::string& program,
                                         const std::vector<std::string>& args,
                                         std::chrono::milliseconds limit) = 0;

@@ -101,7 +101,7 @@ class PipeReadyEvent final : public ReadyEvent {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     if (process >= 0) ::close(process);
-    return fail(std::string(kWindowNotOpened));
+    return fail(Message::UpdateWindowNotOpened);
   }
 
  private:
@@ -143,7 +143,7 @@ class HeldExecutable final : public StagedExecutable {
     if (::fstat(fd_, &held) != 0 || ::lstat(target.c_str(), &moved) != 0 ||
         held.st_dev != moved.st_dev || held.st_ino != moved.st_ino) {
       targetChanged = true;
-      return fail(std::string(kStagedExecutableSwapped));
+      return fail(Message::StagedExecutableSwapped);
     }
     return {};
   }

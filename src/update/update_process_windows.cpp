@@ -80,7 +80,7 @@ class NamedReadyEvent final : public ReadyEvent {
     WaitForSingleObject(process.hProcess, INFINITE);
     if (waitable != nullptr) CloseHandle(waitable);
     CloseHandle(process.hProcess);
-    return fail(std::string(kWindowNotOpened));
+    return fail(Message::UpdateWindowNotOpened);
   }
 
  private:

@@ -36,7 +36,7 @@ Result<std::unique_ptr<HttpBody>> fetch(const updateSource& source, const Reques
                      source.client->get(context, joinURL(source.base, name), headers));
   if (answer.status != 200) {
     answer.body.reset();
-    return fail("сервер обновлений ответил HTTP " + std::to_string(answer.status));
+    return fail(Text(Message::UpdateServerStatus).with(std::to_string(answer.status)));
   }
   return std::move(answer.body);
 }
@@ -49,11 +49,11 @@ Result<LatestRelease> latest(const updateSource& source, const RequestContext& c
   size_t total = 0;
   while (total < sizeof buffer) {
     Result<size_t> n = body->read(std::span(buffer + total, sizeof buffer - total));
-    if (!n) return fail(Error::wrap("не удалось прочитать описание обновления", n.error()));
+    if (!n) return fail(Error::wrap(Message::ManifestUnreadable, n.error()));
     if (*n == 0) break;
     total += *n;
   }
-  if (total > kMaxManifestSize) return fail("не удалось прочитать описание обновления");
+  if (total > kMaxManifestSize) return fail(Message::ManifestUnreadable);
   result.manifest.assign(buffer, total);
   KESTRUM_TRY_ASSIGN(result.release, releases::Verify(result.manifest, source.key));
   return result;

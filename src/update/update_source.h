@@ -33,7 +33,7 @@ std::optional<updateSource> makeUpdateSource(std::string_view baseURL, std::stri
 
 // GETs `name` under the base URL ("latest.json" is asked for uncached).
 // Answers the body of a 200 answer; any other status (redirects too) fails
-// with "сервер обновлений ответил HTTP <status>". Send and receive failures
+// with Message::UpdateServerStatus naming the status. Send and receive failures
 // come back unchanged.
 Result<std::unique_ptr<HttpBody>> fetch(const updateSource& source, const RequestContext& context,
                                         const std::string& name);

@@ -32,7 +32,7 @@ Status verifyUpdateBinary(ByteReader& source, ByteWriter& target, const releases
                  [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
   if (release.Size < 0 || copied != static_cast<uint64_t>(release.Size) ||
       encodeHex(digest) != expected) {
-    return fail(std::string(kBinaryMismatch));
+    return fail(Message::BinaryMismatch);
   }
   return {};
 }

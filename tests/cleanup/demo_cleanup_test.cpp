@@ -13,6 +13,10 @@
 namespace kestrum {
 namespace {
 
+// The Russian texts, as users have always read them.
+const std::string kCleanupTokenMissing = "Открой окно очистки и подтверди список демок.";
+const std::string kCleanupListChanged = "Список демок изменился. Открой окно очистки заново и проверь новый список.";
+
 namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::readFile;

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "platform/command_line_windows.h"
+#include "platform/system_language.h"
+#include "text/text.h"
 #include "platform/wide_text_windows.h"
 #include "run_program.h"
 #include "started_program_windows.h"
@@ -249,7 +251,11 @@ TEST(WebViewOnWindows, WithoutARuntimeTheErrorBoxOffersTheBrowserInstead) {
         EnumChildWindows(box, longestStatic, reinterpret_cast<LPARAM>(&text));
         return !text.empty();
       }));
-      EXPECT_EQ(utf8FromWide(text), kNoWebView + "\n\nОткрыть CS2 Kestrum в браузере по умолчанию?") << c.name;
+      // The program's own box speaks the system's language.
+      const Language language = systemLanguage();
+      EXPECT_EQ(utf8FromWide(text),
+                Text(Message::NoWebView).in(language) + "\n\n" + Text(Message::OfferBrowser).in(language))
+          << c.name;
       PostMessageW(box, WM_COMMAND, c.button, 0);
     }
     if (c.serves) {
@@ -261,7 +267,7 @@ TEST(WebViewOnWindows, WithoutARuntimeTheErrorBoxOffersTheBrowserInstead) {
       // still locked: a second copy on it is refused.
       auto second = testing::runProgram(KESTRUM_PROGRAM, {"-serve", "-data", folder.string()});
       EXPECT_EQ(second.exitCode, 1) << second.failure;
-      EXPECT_EQ(second.shown, "CS2 Kestrum уже открыт.");
+      EXPECT_EQ(second.shown, Text(Message::AlreadyOpen).in(systemLanguage()));
       EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << c.name;
       TerminateProcess(process.hProcess, 9);
     }

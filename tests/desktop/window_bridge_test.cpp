@@ -13,6 +13,9 @@
 namespace kestrum {
 namespace {
 
+// The Russian texts, as users have always read them.
+const std::string kNoWindow = "Окно программы закрыто.";
+
 class StandInWindow {
  public:
   StandInWindow() {
@@ -90,7 +93,7 @@ TEST(NativeDialog, ManyRequestThreadsEachGetTheirOwnAnswer) {
 }
 
 TEST(NativeDialog, FailsWithoutAWindowAndWhenTheWindowClosesFirst) {
-  auto none = chooseFolder("");
+  auto none = chooseFolder("", Language::Russian);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message(), kNoWindow);
 

@@ -9,6 +9,10 @@
 namespace kestrum {
 namespace {
 
+// The Russian texts, as users have always read them.
+const std::string kSteamGaveNoInstall = "Steam не сообщил путь к установленной CS2.";
+const std::string kInstallUnavailable = "Папка установленной CS2 недоступна.";
+
 namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::writeFile;

@@ -14,6 +14,9 @@
 namespace kestrum {
 namespace {
 
+// The Russian texts, as users have always read them.
+const std::string kSteamGaveNoInstall = "Steam не сообщил путь к установленной CS2.";
+
 namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::writeFile;

@@ -122,7 +122,7 @@ TEST(UsageText, ListsEveryFlagWithItsUsage) {
       {"-update-ready-event", "внутренний аргумент установки обновления"},
       {"-update-cleanup", "внутренний аргумент установки обновления"},
   };
-  const std::string usage = usageText();
+  const std::string usage = usageText(Language::Russian);
   std::size_t at = 0;
   for (auto [name, text] : flags) {
     at = usage.find(std::string("  ") + name, at);
@@ -130,6 +130,17 @@ TEST(UsageText, ListsEveryFlagWithItsUsage) {
     EXPECT_NE(usage.find(text, at), std::string::npos) << name;
   }
   EXPECT_EQ(usage.back(), '\n');
+}
+
+// The usage is written before any page exists, in the system's language.
+TEST(UsageText, SpeaksTheLanguageAsked) {
+  const std::string english = usageText(Language::English);
+  EXPECT_TRUE(english.starts_with("Usage of cs2-kestrum:\n  -serve\n    \tshow the interface in a browser\n"))
+      << english;
+  EXPECT_NE(english.find("-update-cleanup string\n    \tinternal argument of the update install\n"),
+            std::string::npos);
+  EXPECT_EQ(english.find("показать"), std::string::npos);
+  EXPECT_NE(usageText(Language::Russian).find("показать интерфейс в браузере"), std::string::npos);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "base/version.h"
 #include "platform/command_line_windows.h"
 #include "platform/wide_text_windows.h"
+#include "platform/system_language.h"
+#include "text/text.h"
 #include "started_program_windows.h"
 #include "temp_folder.h"
 
@@ -134,11 +136,13 @@ TEST(StreamsFromAConsole, RedirectedStreamsKeepTheirHandleAndTheRestReachTheCons
     std::vector<std::string> onScreen;      // each on the console
     std::vector<std::string> notOnScreen;   // none on the console
   };
+  // The usage is written in the system's language, Cyrillic as it is in Russian.
+  const std::string serveUsage(messageText(Message::UsageServe, systemLanguage()));
   const Case cases[] = {
       {"version into a file", {"-version"}, true, false, 0, version, {}, {}, {appVersion}},
       {"version at the prompt", {"-version"}, false, false, 0, "", {}, {appVersion}, {}},
-      {"usage at the prompt, Cyrillic as it is",
-       {"-h"}, false, false, 0, "", {}, {"Usage of cs2-kestrum:", "показать интерфейс в браузере"}, {}},
+      {"usage at the prompt, in the system's language",
+       {"-h"}, false, false, 0, "", {}, {"Usage of cs2-kestrum:", serveUsage}, {}},
       {"complaint into a file", {"-bogus"}, false, true, 2, "", {"-bogus", "-update-parent"}, {}, {"-bogus"}},
       {"complaint at the prompt, output redirected",
        {"-bogus"}, true, false, 2, "", {}, {"flag provided but not defined: -bogus", "Usage of cs2-kestrum:"}, {}},

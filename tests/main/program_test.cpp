@@ -6,12 +6,25 @@
 #include <vector>
 
 #include "base/version.h"
+#include "platform/system_language.h"
 #include "run_program.h"
+#include "text/message.h"
 
 namespace kestrum {
 namespace {
 
 using testing::runProgram;
+
+// The language the program's usage and error box speak when runProgram
+// starts it: Russian on Linux, where the child is given a Russian system;
+// this process's own UI language on Windows, which the child shares.
+std::string programText(Message message) {
+#ifdef _WIN32
+  return std::string(messageText(message, systemLanguage()));
+#else
+  return std::string(messageText(message, Language::Russian));
+#endif
+}
 
 struct Case {
   const char* name;
@@ -22,7 +35,7 @@ struct Case {
 };
 
 TEST(Program, ExitCodesAndOutputOfTheCommandLine) {
-  const std::string usage = "внутренний аргумент установки обновления";
+  const std::string usage = programText(Message::UsageUpdate);
   const std::string versionLine = std::string(appVersion) + "\n";
   const char* version = versionLine.c_str();
   const Case cases[] = {
@@ -30,7 +43,7 @@ TEST(Program, ExitCodesAndOutputOfTheCommandLine) {
       {"version with serve", {"-serve", "--version=true"}, 0, version, {}},
       {"version before parse", {"-parse", "nowhere.dem", "-version"}, 0, version, {}},
       {"help", {"-h"}, 0, "", {"-serve", "-update-cleanup", usage}},
-      {"help, long", {"-help"}, 0, "", {"-parse", "показать интерфейс в браузере"}},
+      {"help, long", {"-help"}, 0, "", {"-parse", programText(Message::UsageServe)}},
       {"unknown flag", {"-version", "-bogus"}, 2, "", {"-bogus", "-update-parent", usage}},
       {"bad number", {"-update-parent", "abc", "-version"}, 2, "", {"abc", "-data"}},
       {"bad boolean", {"-version=maybe"}, 2, "", {"maybe", "-serve"}},
@@ -72,8 +85,9 @@ TEST(Program, ParseOfRealDemosWithoutAMatchFails) {
   if (!std::filesystem::is_directory(kSamples)) GTEST_SKIP() << "no sample demos at " << kSamples;
   // The samples are seconds long: none holds a finished round. The other
   // game's demos are refused by the parser.
+  const std::string noRounds = programText(Message::NoFinishedRounds);
   const std::pair<const char*, const char*> cases[] = {
-      {"cs2_14065_de_nuke.dem", "В записи не найдено законченных раундов матча."},
+      {"cs2_14065_de_nuke.dem", noRounds.c_str()},
       {"not_cs2/deadlock_10423_dl_midtown.dem", nullptr},
   };
   for (auto [file, message] : cases) {

@@ -11,6 +11,10 @@
 namespace kestrum::releases {
 namespace {
 
+// The Russian texts, as users have always read them.
+const std::string kSignatureFailed = "подпись релиза не прошла проверку";
+const std::string kInvalidRelease = "некорректные параметры релиза";
+
 using testing::TestSigner;
 
 const std::string kGoodSum = std::string(64, 'a');

@@ -374,5 +374,63 @@ TEST_F(Gate, AStaleDemoIsNotFoundAfterItsFileChanged) {
             R"({"error":"Демка изменилась или больше не в этой папке. Обнови список."})" "\n");
 }
 
+// The answer's error follows X-Kestrum-Language: English for "en", Russian
+// for "ru", and Russian as always without the header or for a language the
+// program does not speak. Per-demo errors of the bulk analysis too.
+TEST_F(Gate, ErrorsAreWrittenInTheLanguageTheRequestAsksFor) {
+  struct Case {
+    const char* name;
+    const char* language;  // "" leaves the header out
+    std::string path;
+    std::string body;
+    std::string answer;
+  };
+  const std::string noSession = R"({"session":"0009"})";
+  const std::string badRating = R"({"session":"0001","demo":"{A}","moment":"{M}","rating":7})";
+  const std::string staleDemo = R"({"session":"0001","demos":["0123"]})";
+  const Case cases[] = {
+      {"unreadable, no header", "", "/api/session", "", R"({"error":"Не удалось прочитать запрос."})"},
+      {"unreadable, English", "en", "/api/session", "", R"({"error":"Couldn't read the request."})"},
+      {"command, no header", "", "/api/sources", noSession, R"({"error":"Сессия не найдена."})"},
+      {"command, Russian", "ru", "/api/sources", noSession, R"({"error":"Сессия не найдена."})"},
+      {"command, English", "en", "/api/sources", noSession, R"({"error":"Session not found."})"},
+      {"command, German", "de", "/api/sources", noSession, R"({"error":"Сессия не найдена."})"},
+      {"command, English in capitals", "EN", "/api/sources", noSession, R"({"error":"Сессия не найдена."})"},
+      {"rating, English", "en", "/api/rate", badRating,
+       R"({"error":"Pick a rating from 1 to 5, or clear it."})"},
+      {"rating, Russian", "ru", "/api/rate", badRating,
+       R"({"error":"Выбери рейтинг от 1 до 5 или сними оценку."})"},
+      {"per-demo error, English", "en", "/api/analyze", staleDemo,
+       R"({"analyses":[{"id":"0123","error":"The demo changed or is no longer in this folder. Refresh the list."}]})"},
+      {"per-demo error, no header", "", "/api/analyze", staleDemo,
+       R"({"analyses":[{"id":"0123","error":"Демка изменилась или больше не в этой папке. Обнови список."}]})"},
+  };
+  for (const Case& c : cases) {
+    const Reply reply =
+        service.send("POST", c.path, fill(c.body, values), {{"X-Kestrum-Language", c.language}});
+    EXPECT_EQ(reply.body, c.answer + "\n") << c.name;
+  }
+}
+
+// The language chosen with the header's switch is kept in the sessions file,
+// read back by any page, and still there after the program starts again.
+TEST_F(Gate, TheChosenLanguageIsKeptAcrossAStart) {
+  TempFolder data;
+  {
+    RunningService first(true, fakeAnalysis, data.string());
+    ASSERT_TRUE(first.started()) << first.failure();
+    EXPECT_EQ(first.post("/api/language", "{}").body, R"({"language":""})" "\n");
+    EXPECT_EQ(first.post("/api/language", R"({"language":"en"})").body, R"({"language":"en"})" "\n");
+    const Reply refused = first.post("/api/language", R"({"language":"de"})");
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.body, R"({"error":"Язык может быть только «en» или «ru»."})" "\n");
+    EXPECT_EQ(first.post("/api/language", "{}").body, R"({"language":"en"})" "\n");
+  }
+  RunningService again(true, fakeAnalysis, data.string());
+  ASSERT_TRUE(again.started()) << again.failure();
+  EXPECT_EQ(again.post("/api/language", "{}").body, R"({"language":"en"})" "\n");
+  EXPECT_NE(again.post("/api/session", R"({"id":""})").body.find(R"("language":"en")"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kestrum::testing

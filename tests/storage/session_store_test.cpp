@@ -271,6 +271,29 @@ TEST(SessionStore, KeepsTheLastClipFolderAndReadsFilesWithoutIt) {
   EXPECT_EQ(again->list().ClipFolder, "/clips");
 }
 
+// The chosen language sits at the top of the file and only once chosen: a
+// file without it reads as automatic, and keeps its bytes until a change.
+TEST(SessionStore, KeepsTheChosenLanguageAndReadsFilesWithoutIt) {
+  TempFolder dir;
+  const std::string older = R"({"last":"0001","next":2,"sessions":[{"id":"0001","folder":"/a","favorites":{}}]})";
+  writeFile(dir / "sessions.json", older);
+  auto store = open(dir.path());
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->list().Language, "");
+  ASSERT_TRUE(store->change("0001", [](Session&, sessionData&) {}));
+  EXPECT_EQ(readFile(dir / "sessions.json").find("\"language\""), std::string::npos);
+
+  ASSERT_TRUE(store->setLanguage("en"));
+  EXPECT_TRUE(readFile(dir / "sessions.json").starts_with(R"({"language":"en",)"));
+  auto again = open(dir.path());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->list().Language, "en");
+  EXPECT_EQ(again->list().Sessions.size(), 1u);
+
+  ASSERT_TRUE(again->setLanguage(""));
+  EXPECT_EQ(readFile(dir / "sessions.json").find("\"language\""), std::string::npos);
+}
+
 TEST(SessionStore, RefusesUnreadableFilesAndLeavesThemAlone) {
   const char* files[] = {"{\"last\":", "{\"next\":\"7\"}", "[1,2]", "{\"sessions\":[{\"ratings\":{\"m\":1.5}}]}"};
   for (const char* content : files) {

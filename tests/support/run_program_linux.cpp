@@ -48,6 +48,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     // program would also show a dialog and wait for a click.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    setenv("LC_ALL", "ru_RU.UTF-8", 1);
     execv(program.c_str(), argv.data());
     _exit(127);
   }

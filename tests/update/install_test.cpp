@@ -19,6 +19,9 @@
 namespace kestrum {
 namespace {
 
+// The Russian texts, as users have always read them.
+const std::string kStagedExecutableSwapped = "файл обновления подменили после проверки";
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;

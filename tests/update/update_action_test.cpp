@@ -16,6 +16,10 @@
 namespace kestrum {
 namespace {
 
+// The Russian texts, as users have always read them.
+const std::string kTimeLimitMessage = "время ожидания истекло";
+const std::string kCancelledMessage = "запрос отменён";
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::readFile;

@@ -9,6 +9,9 @@
 namespace kestrum {
 namespace {
 
+// The Russian texts, as users have always read them.
+const std::string kBinaryMismatch = "размер или контрольная сумма файла обновления не совпадает";
+
 using testing::sha256Hex;
 
 // A source over a text that counts what was asked of it, in small pieces.
