@@ -10,14 +10,22 @@
 
 #include "analysis/records.h"
 #include "analysis/records_json.h"
+#include "platform/system_language.h"
 #include "run_program.h"
+#include "text/message.h"
 
 namespace kestrum::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNoFinishedRounds = "В записи не найдено законченных раундов матча.";
+// The program's error box speaks the system's language: on Linux runProgram
+// gives the child a Russian one; on Windows the child shares this process's.
+#ifdef _WIN32
+const std::string kNoFinishedRounds(messageText(Message::NoFinishedRounds, systemLanguage()));
+#else
+const std::string kNoFinishedRounds = "В записи не найдено законченных раундов матча.";
+#endif
 constexpr const char* kParserFailure = "failed to parse demo: ";
 
 const fs::path kSource = KESTRUM_SOURCE_DIR;
