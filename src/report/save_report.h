@@ -13,10 +13,11 @@ namespace kestrum {
 inline constexpr std::string_view kReportExtension = "txt";
 
 // The save dialog: title, proposed file name, the file type's description
-// and extension; the chosen path, or an empty one when the user cancelled.
+// and extension, and the language of its own words (its buttons); the
+// chosen path, or an empty one when the user cancelled.
 using SaveDialog = std::function<Result<std::string>(
     const std::string& title, const std::string& suggestedName, const std::string& typeName,
-    const std::string& extension)>;
+    const std::string& extension, Language language)>;
 
 // Asks `dialog` for the place (its title and the file type's name in
 // `language`), writes `text` there (created or replaced, 0600) and answers

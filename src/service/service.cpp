@@ -121,11 +121,7 @@ Result<std::unique_ptr<StartedService>> StartedService::serveOver(std::unique_pt
   app->cleanup = std::make_shared<demoCleanup>();
   app->shell = Shell{
       .chooseFolder = &chooseFolder,
-      .chooseSaveFile =
-          [](const std::string& title, const std::string& suggestedName, const std::string& typeName,
-             const std::string& extension) {
-            return chooseSaveFile(title, suggestedName, typeName, extension, Language::Russian);
-          },
+      .chooseSaveFile = &chooseSaveFile,
       .requestClose = &requestWindowClose,
   };
 

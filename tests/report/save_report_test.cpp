@@ -21,7 +21,7 @@ struct FakeDialog {
 
   SaveDialog dialog() {
     return [this](const std::string& title, const std::string& name, const std::string& type,
-                  const std::string& extension) -> Result<std::string> {
+                  const std::string& extension, Language) -> Result<std::string> {
       asked = {title, name, type, extension};
       return answer;
     };

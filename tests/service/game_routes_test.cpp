@@ -195,7 +195,8 @@ class ExportRouteTest : public GameRoutesTest {
 
   void answerDialogWith(std::string path) {
     app().shell.chooseSaveFile = [this, path](const std::string& title, const std::string& name,
-                                              const std::string&, const std::string&) -> Result<std::string> {
+                                              const std::string&, const std::string&,
+                                              Language) -> Result<std::string> {
       asked = {title, name};
       return path;
     };
