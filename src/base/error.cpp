@@ -24,6 +24,13 @@ Error Error::wrap(const Text& format, Error cause) {
   return e;
 }
 
+Error Error::wrap(const Text& format, const Text& value, Error cause) {
+  Error e;
+  e.message_ = format.with(value, cause.message_);
+  e.cause_ = std::make_shared<const Error>(std::move(cause));
+  return e;
+}
+
 Error Error::join(Error first, Error second) {
   Error e;
   e.message_ = first.message_ + "\n" + second.message_;

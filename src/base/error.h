@@ -45,6 +45,8 @@ class Error {
   // appended.
   static Error wrap(const Text& format, Error cause);
   static Error wrap(std::string_view format, Error cause) { return wrap(Text(format), std::move(cause)); }
+  // The same with "%s" in `format` filled by `value`, both in one pass.
+  static Error wrap(const Text& format, const Text& value, Error cause);
   // Two failures of one path (say writing and closing a file) as one: both
   // messages joined by a line break; the first stays the cause.
   static Error join(Error first, Error second);

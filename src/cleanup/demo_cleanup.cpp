@@ -11,7 +11,7 @@ namespace kestrum {
 namespace {
 
 Error demoNotChecked(const std::string& name, Error cause) {
-  return Error::wrap(Text(Message::CleanupDemoNotChecked).with(name), std::move(cause));
+  return Error::wrap(Message::CleanupDemoNotChecked, Text(name), std::move(cause));
 }
 
 // Whether the current folder and list are the ones the plan was made from.

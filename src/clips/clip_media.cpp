@@ -115,12 +115,12 @@ Result<std::string> makeReel(const FfmpegTool& ffmpeg, const std::vector<ReelPar
   std::string firstVideo;
   for (const ReelPart& part : parts) {
     auto facts = ffmpeg.probe(part.file);
-    const Text unfit = Text(Message::ReelClipUnfit).with(part.name);
-    if (!facts) return fail(Error::wrap(unfit, std::move(facts).error()));
+    const Text name(part.name);
+    if (!facts) return fail(Error::wrap(Message::ReelClipUnfit, name, std::move(facts).error()));
     if (firstVideo.empty()) firstVideo = facts->video;
     if (facts->videoStreams != 1 || facts->video != firstVideo) {
       const Text differs = Text(Message::ReelVideoDiffers).with(facts->video).with(firstVideo);
-      return fail(Error::wrap(unfit, Error(differs)));
+      return fail(Error::wrap(Message::ReelClipUnfit, name, Error(differs)));
     }
     list += concatListLine(part.file);
   }

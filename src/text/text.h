@@ -29,6 +29,9 @@ class Text {
   // as it is.
   Text with(const Text& value, std::string_view mark = "%s") const;
   Text with(std::string_view value) const { return with(Text(value)); }
+  // "%s" replaced by `value` and "%w" by `cause` in one pass, so that a mark
+  // inside either (a file named "%w.dem") is put in as it is.
+  Text with(const Text& value, const Text& cause) const;
 
   Text& operator+=(const Text& tail);
   Text& operator+=(std::string_view tail);

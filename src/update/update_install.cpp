@@ -59,7 +59,7 @@ Status replaceAndStart(const updateSource& source, const std::string& target,
     // start. With the backup back the previous version starts again.
     if (Status back = replaceUpdateFile(backup, target); !back) {
       restart = false;
-      return fail(Error::wrap(Text(Message::UpdateBackupLeft).with(backup), back.error()));
+      return fail(Error::wrap(Message::UpdateBackupLeft, Text(backup), back.error()));
     }
     return s;
   }
@@ -74,7 +74,7 @@ Status replaceAndStart(const updateSource& source, const std::string& target,
     return {};
   }
   if (Status back = replaceUpdateFile(backup, target); !back) {
-    return fail(Error::wrap(Text(Message::UpdateBackupLeft).with(backup), back.error()));
+    return fail(Error::wrap(Message::UpdateBackupLeft, Text(backup), back.error()));
   }
   restart = true;
   return fail(Error::wrap(Message::UpdateRolledBack, started.error()));

@@ -20,6 +20,18 @@ TEST(Error, WrapWithoutVerbKeepsFormat) {
   EXPECT_EQ(Error::wrap("%w (again)", Error("c")).message(), "c (again)");
 }
 
+// A name and a cause put into one message: marks inside either (a demo
+// named "%w.dem", a cause that quotes "%s") arrive as they are, in every
+// language.
+TEST(Error, WrapWithAValueFillsBothMarksInOnePass) {
+  const Error cause(Text("access %s denied"));
+  const Error e = Error::wrap(Message::CleanupDemoNotChecked, Text("%w.dem"), cause);
+  EXPECT_EQ(e.message(Language::Russian), "Не удалось проверить демку %w.dem: access %s denied");
+  EXPECT_EQ(e.message(Language::English), "Couldn't check demo %w.dem: access %s denied");
+  ASSERT_NE(e.cause(), nullptr);
+  EXPECT_EQ(e.cause()->message(), "access %s denied");
+}
+
 TEST(Error, JoinTwoFailures) {
   auto e = Error::join(Error("write failed"),
                        Error("close failed", std::make_error_code(std::errc::io_error)));
