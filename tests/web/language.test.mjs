@@ -30,7 +30,7 @@ const languages = [
     dialog: { "#sessions-title": "Sessions", "#last-session": "No saved sessions yet", "#session-new": "New session" },
     entered: { "#session-switch": "Session 0001", "#workspace-status": "Pick your demo folder", "#folder-save": "Save" },
     folderError: "Enter the full path of the demo folder.",
-    summary: "Demos 1 · analysed 1/1 · moments 1",
+    summary: "Demos 1 · analyzed 1/1 · moments 1",
     board: { ".demo-stat": "Rounds 1 · moments 1", ".round-tag": "Round 1", ".tag.duration": "in 1.6 s", "#favorites-only": "☆ Favorites 1" },
     clips: {
       "#clips-title": "Record clips",
@@ -207,7 +207,7 @@ describe("the English layout", () => {
       await page.click("#session-new");
       await page.fill("#folder-path", folder);
       await page.click("#folder-save");
-      await waitForStatus(page, "Demos 3 · analysed 3/3 · moments 58");
+      await waitForStatus(page, "Demos 3 · analyzed 3/3 · moments 58");
       await page.locator("article.card .star").first().click();
       await page.waitForFunction(() => !document.querySelector("#clips-open").disabled);
       // The longest states: a hidden demo's menu, one player's summary line,
