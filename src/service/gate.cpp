@@ -88,7 +88,7 @@ GateAnswer App::handle(const GateRequest& request) {
     }
     if (!body) {
       apiResponse unreadable;
-      unreadable.set("error", Text(Message::UnreadableRequest).in(request.language));
+      unreadable.set("error", std::string(messageText(Message::UnreadableRequest, request.language)));
       return jsonAnswer(400, unreadable.text());
     }
 
